@@ -1,0 +1,284 @@
+#include "hidraw_platform.h"
+
+#include <fcntl.h>
+#include <libudev.h>
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cinttypes>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <fstream>
+#include <iterator>
+#include <memory>
+
+namespace reader::platform {
+namespace {
+
+// Windows' "insufficient buffer" answer to a size query: a size query is
+// expected to fail, so the portable code never tests it.
+constexpr int kInsufficientBuffer = ENOBUFS;
+
+struct UdevDeviceDeleter {
+    void operator()(udev_device* device) const { udev_device_unref(device); }
+};
+using UdevDevice = std::unique_ptr<udev_device, UdevDeviceDeleter>;
+
+struct UdevEnumerateDeleter {
+    void operator()(udev_enumerate* enumerate) const { udev_enumerate_unref(enumerate); }
+};
+
+// The HID device above a hidraw node; owned by the child.
+udev_device* hidParent(udev_device* hidraw)
+{
+    return udev_device_get_parent_with_subsystem_devtype(hidraw, "hid", nullptr);
+}
+
+}  // namespace
+
+HidrawPlatform::~HidrawPlatform()
+{
+    for (auto& [handle, device] : handles_)
+        if (device.fd >= 0) ::close(device.fd);
+    if (udev_) udev_unref(udev_);
+}
+
+bool HidrawPlatform::fail(int error)
+{
+    lastError_ = uint32_t(error);
+    return false;
+}
+
+udev* HidrawPlatform::context()
+{
+    if (!udev_) udev_ = udev_new();
+    return udev_;
+}
+
+const HidrawPlatform::OpenDevice* HidrawPlatform::find(Handle handle)
+{
+    const auto it = handles_.find(handle);
+    return it == handles_.end() ? nullptr : &it->second;
+}
+
+DeviceInfoSet HidrawPlatform::getClassDevs(const Guid&, uint32_t)
+{
+    udev* ctx = context();
+    if (!ctx) {
+        fail(errno ? errno : ENOMEM);
+        return kInvalidDeviceInfoSet;
+    }
+    std::unique_ptr<udev_enumerate, UdevEnumerateDeleter> enumerate(udev_enumerate_new(ctx));
+    if (!enumerate || udev_enumerate_add_match_subsystem(enumerate.get(), "hidraw") < 0 ||
+        udev_enumerate_scan_devices(enumerate.get()) < 0) {
+        fail(errno ? errno : EIO);
+        return kInvalidDeviceInfoSet;
+    }
+
+    // Without a running udev nothing ever marks a device initialised, and
+    // every node is as finished as it will get.
+    udev_queue* queue = udev_queue_new(ctx);
+    const bool udevRunning = queue && udev_queue_get_udev_is_active(queue);
+    if (queue) udev_queue_unref(queue);
+
+    std::vector<std::string> paths;
+    udev_list_entry* entry = nullptr;
+    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get()))
+    {
+        const char* syspath = udev_list_entry_get_name(entry);
+        UdevDevice device(udev_device_new_from_syspath(ctx, syspath));
+        if (!device) continue;
+        // A node udev is still setting up may lack its final permissions
+        // and links; it is found on the next search.
+        if (udevRunning && !udev_device_get_is_initialized(device.get())) continue;
+        if (!udev_device_get_devnode(device.get())) continue;
+        paths.emplace_back(syspath);
+    }
+    const DeviceInfoSet set = nextId_++;
+    sets_.emplace(set, std::move(paths));
+    return set;
+}
+
+bool HidrawPlatform::enumDeviceInterfaces(DeviceInfoSet set, const Guid& guid, uint32_t index,
+                                          DeviceInterfaceData& data)
+{
+    const auto it = sets_.find(set);
+    if (it == sets_.end()) return fail(EBADF);
+    if (data.cbSize != kDeviceInterfaceDataSize) return fail(EINVAL);
+    if (index >= it->second.size()) return fail(int(kErrorNoMoreItems));
+    data.interfaceClassGuid = guid;
+    data.flags = kInterfaceActive;
+    data.reserved = uintptr_t(index) + 1;
+    return true;
+}
+
+bool HidrawPlatform::getDeviceInterfaceDetail(DeviceInfoSet set, const DeviceInterfaceData& data,
+                                              void* record, uint32_t recordSize,
+                                              uint32_t* requiredSize)
+{
+    const auto it = sets_.find(set);
+    if (it == sets_.end()) return fail(EBADF);
+    if (data.reserved == 0 || data.reserved > it->second.size()) return fail(EINVAL);
+    const std::string& path = it->second[data.reserved - 1];
+    const size_t needed = kDetailPathOffset + path.size() + 1;
+    if (requiredSize) *requiredSize = uint32_t(needed);
+    if (!record) return fail(kInsufficientBuffer);
+    uint32_t cbSize = 0;
+    std::memcpy(&cbSize, record, sizeof cbSize);
+    if (cbSize != kDetailRecordFixedSize) return fail(EINVAL);
+    if (recordSize < needed) return fail(kInsufficientBuffer);
+    std::memcpy(static_cast<char*>(record) + kDetailPathOffset, path.c_str(), path.size() + 1);
+    return true;
+}
+
+void HidrawPlatform::destroyDeviceInfoList(DeviceInfoSet set)
+{
+    sets_.erase(set);
+}
+
+void* HidrawPlatform::allocate(size_t size)
+{
+    return std::malloc(size);
+}
+
+void HidrawPlatform::release(void* memory)
+{
+    std::free(memory);
+}
+
+Handle HidrawPlatform::createFile(const char* path, uint32_t access, uint32_t, uint32_t, uint32_t)
+{
+    udev* ctx = context();
+    if (!ctx || !path) {
+        fail(ENODEV);
+        return kInvalidHandle;
+    }
+    UdevDevice device(udev_device_new_from_syspath(ctx, path));
+    if (!device) {
+        fail(ENODEV);
+        return kInvalidHandle;
+    }
+    OpenDevice open{path, -1};
+    if (access != kAccessNone) {
+        const char* node = udev_device_get_devnode(device.get());
+        if (!node) {
+            fail(ENODEV);
+            return kInvalidHandle;
+        }
+        // Feature transfers are synchronous ioctls; the node is opened
+        // blocking whatever flags the caller passed.
+        open.fd = ::open(node, O_RDWR | O_CLOEXEC);
+        if (open.fd < 0) {
+            fail(errno);
+            return kInvalidHandle;
+        }
+    }
+    const Handle handle = nextId_++;
+    handles_.emplace(handle, std::move(open));
+    return handle;
+}
+
+void HidrawPlatform::closeHandle(Handle handle)
+{
+    const auto it = handles_.find(handle);
+    if (it == handles_.end()) return;
+    if (it->second.fd >= 0) ::close(it->second.fd);
+    handles_.erase(it);
+}
+
+bool HidrawPlatform::getAttributes(Handle handle, HiddAttributes& attributes)
+{
+    const OpenDevice* open = find(handle);
+    if (!open) return fail(EBADF);
+    UdevDevice device(udev_device_new_from_syspath(context(), open->syspath.c_str()));
+    if (!device) return fail(ENODEV);
+    udev_device* hid = hidParent(device.get());
+    const char* hidId = hid ? udev_device_get_property_value(hid, "HID_ID") : nullptr;
+    unsigned bus = 0, vendor = 0, product = 0;
+    if (!hidId || std::sscanf(hidId, "%x:%x:%x", &bus, &vendor, &product) != 3)
+        return fail(ENODEV);
+
+    attributes.size = sizeof(HiddAttributes);
+    attributes.vendorId = uint16_t(vendor);
+    attributes.productId = uint16_t(product);
+    attributes.versionNumber = 0;
+    // The release number comes from the USB device, where there is one.
+    if (udev_device* usb =
+            udev_device_get_parent_with_subsystem_devtype(device.get(), "usb", "usb_device")) {
+        if (const char* bcd = udev_device_get_sysattr_value(usb, "bcdDevice"))
+            attributes.versionNumber = uint16_t(std::strtoul(bcd, nullptr, 16));
+    }
+    return true;
+}
+
+bool HidrawPlatform::getPreparsedData(Handle handle, PreparsedData& data)
+{
+    const OpenDevice* open = find(handle);
+    if (!open) return fail(EBADF);
+    UdevDevice device(udev_device_new_from_syspath(context(), open->syspath.c_str()));
+    udev_device* hid = device ? hidParent(device.get()) : nullptr;
+    if (!hid) return fail(ENODEV);
+
+    // The descriptor is binary: read the attribute file, not udev's text value.
+    const std::string path = std::string(udev_device_get_syspath(hid)) + "/report_descriptor";
+    std::ifstream file(path, std::ios::binary);
+    if (!file) return fail(errno ? errno : EIO);
+    const std::vector<uint8_t> descriptor((std::istreambuf_iterator<char>(file)),
+                                          std::istreambuf_iterator<char>());
+    const auto lengths = parseReportLengths(descriptor);
+    if (!lengths) return fail(EINVAL);
+    data = nextId_++;
+    preparsed_.emplace(data, *lengths);
+    return true;
+}
+
+bool HidrawPlatform::getCaps(PreparsedData data, HidpCaps& caps)
+{
+    const auto it = preparsed_.find(data);
+    if (it == preparsed_.end()) return fail(EINVAL);
+    caps = HidpCaps{};
+    caps.usage = it->second.usage;
+    caps.usagePage = it->second.usagePage;
+    caps.inputReportByteLength = it->second.input;
+    caps.outputReportByteLength = it->second.output;
+    caps.featureReportByteLength = it->second.feature;
+    return true;
+}
+
+void HidrawPlatform::freePreparsedData(PreparsedData data)
+{
+    preparsed_.erase(data);
+}
+
+bool HidrawPlatform::setFeature(Handle handle, const uint8_t* report, uint32_t length)
+{
+    const OpenDevice* open = find(handle);
+    if (!open || open->fd < 0) return fail(EBADF);
+    if (::ioctl(open->fd, HIDIOCSFEATURE(length), report) < 0) return fail(errno);
+    return true;
+}
+
+bool HidrawPlatform::getFeature(Handle handle, uint8_t* report, uint32_t length)
+{
+    const OpenDevice* open = find(handle);
+    if (!open || open->fd < 0) return fail(EBADF);
+    const int count = ::ioctl(open->fd, HIDIOCGFEATURE(length), report);
+    if (count < 0) return fail(errno);
+    // A short report is padded with zeros, as a full-length read would be:
+    // what stood in the buffer before must not pass for part of the answer.
+    if (uint32_t(count) < length) std::memset(report + count, 0, length - uint32_t(count));
+    return true;
+}
+
+void HidrawPlatform::sleep(uint32_t milliseconds)
+{
+    timespec remaining{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
+    while (::nanosleep(&remaining, &remaining) < 0 && errno == EINTR) {
+    }
+}
+
+}  // namespace reader::platform

@@ -1,0 +1,204 @@
+#include "umockdev_bench.h"
+
+#include <linux/hidraw.h>
+#include <sys/ioctl.h>
+#include <umockdev.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <mutex>
+
+namespace sim {
+
+struct ReaderBench::Attached {
+    int number = 0;
+    std::string hidrawPath;  // sysfs path of the hidraw device
+    std::string devnode;
+    std::vector<uint8_t> descriptor;
+    uint16_t vendorId = 0;
+    uint16_t productId = 0;
+    VirtualReader* reader = nullptr;
+    UMockdevIoctlBase* handler = nullptr;
+    std::mutex mutex;  // guards unplugged; ioctls are answered on umockdev's thread
+    bool unplugged = false;
+};
+
+namespace {
+
+std::string hex(const std::vector<uint8_t>& bytes)
+{
+    std::string text;
+    char pair[3];
+    for (uint8_t b : bytes) {
+        std::snprintf(pair, sizeof pair, "%02x", b);
+        text += pair;
+    }
+    return text;
+}
+
+// Writes the reply of one ioctl through umockdev's copy of the caller's buffer.
+bool answer(UMockdevIoctlClient* client, const void* bytes, size_t size, long result)
+{
+    UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+    UMockdevIoctlData* data = umockdev_ioctl_data_resolve(arg, 0, size, nullptr);
+    if (!data) {
+        umockdev_ioctl_client_complete(client, -1, EFAULT);
+        return true;
+    }
+    std::memcpy(data->data, bytes, size);
+    umockdev_ioctl_data_unref(data);
+    umockdev_ioctl_client_complete(client, result, 0);
+    return true;
+}
+
+gboolean handleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user)
+{
+    auto* node = static_cast<ReaderBench::Attached*>(user);
+    const unsigned long request = umockdev_ioctl_client_get_request(client);
+    if (_IOC_TYPE(request) != 'H') return FALSE;
+    const size_t size = _IOC_SIZE(request);
+    {
+        std::lock_guard lock(node->mutex);
+        if (node->unplugged) {
+            umockdev_ioctl_client_complete(client, -1, ENODEV);
+            return TRUE;
+        }
+    }
+
+    switch (_IOC_NR(request)) {
+    case _IOC_NR(HIDIOCGRDESCSIZE): {
+        const int descriptorSize = int(node->descriptor.size());
+        return answer(client, &descriptorSize, sizeof descriptorSize, 0);
+    }
+    case _IOC_NR(HIDIOCGRDESC): {
+        hidraw_report_descriptor descriptor{};
+        descriptor.size = uint32_t(node->descriptor.size());
+        std::memcpy(descriptor.value, node->descriptor.data(), node->descriptor.size());
+        return answer(client, &descriptor, sizeof descriptor, 0);
+    }
+    case _IOC_NR(HIDIOCGRAWINFO): {
+        hidraw_devinfo info{};
+        info.bustype = 3;  // BUS_USB
+        info.vendor = int16_t(node->vendorId);
+        info.product = int16_t(node->productId);
+        return answer(client, &info, sizeof info, 0);
+    }
+    case 0x06:    // HIDIOCSFEATURE(len)
+    case 0x07: {  // HIDIOCGFEATURE(len)
+        if (!node->reader || size == 0) {
+            umockdev_ioctl_client_complete(client, -1, EPIPE);
+            return TRUE;
+        }
+        UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+        UMockdevIoctlData* data = umockdev_ioctl_data_resolve(arg, 0, size, nullptr);
+        if (!data) {
+            umockdev_ioctl_client_complete(client, -1, EFAULT);
+            return TRUE;
+        }
+        const std::span<uint8_t> report(data->data, size);
+        const int error = _IOC_NR(request) == 0x06 ? node->reader->setFeature(report)
+                                                   : node->reader->getFeature(report);
+        umockdev_ioctl_data_unref(data);
+        umockdev_ioctl_client_complete(client, error ? -1 : long(size), error);
+        return TRUE;
+    }
+    default:
+        return FALSE;
+    }
+}
+
+}  // namespace
+
+ReaderBench::ReaderBench()
+{
+    // umockdev's own check looks at who provides open(), which on some
+    // builds misses the preload; the wrapper's variable is what counts.
+    const char* preload = std::getenv("LD_PRELOAD");
+    if (!preload || !std::strstr(preload, "libumockdev-preload")) {
+        std::fprintf(stderr, "the umockdev bench needs umockdev-wrapper\n");
+        return;
+    }
+    testbed_ = umockdev_testbed_new();
+}
+
+ReaderBench::~ReaderBench()
+{
+    for (auto& node : attached_) {
+        if (testbed_) umockdev_testbed_detach_ioctl(testbed_, node->devnode.c_str(), nullptr);
+        if (node->handler) g_object_unref(node->handler);
+    }
+    if (testbed_) g_object_unref(testbed_);
+}
+
+int ReaderBench::add(const BenchInterface& interface)
+{
+    if (!testbed_) return -1;
+    auto node = std::make_unique<Attached>();
+    node->number = int(attached_.size());
+    node->descriptor = interface.reportDescriptor.empty() ? readerReportDescriptor(33)
+                                                          : interface.reportDescriptor;
+    node->vendorId = interface.vendorId;
+    node->productId = interface.productId;
+    node->reader = interface.reader;
+    node->devnode = "/dev/hidraw" + std::to_string(node->number);
+
+    const int n = node->number;
+    char usb[128], hid[64], ids[64], hidId[64];
+    std::snprintf(usb, sizeof usb, "/devices/pci0000:00/0000:00:14.0/usb1/1-%d", n + 1);
+    std::snprintf(hid, sizeof hid, "%04X:%04X:%04X.%04X", 3, interface.vendorId,
+                  interface.productId, n + 1);
+    std::snprintf(ids, sizeof ids, "A: idVendor=%04x\nA: idProduct=%04x\nA: bcdDevice=%04x\n",
+                  interface.vendorId, interface.productId, interface.releaseNumber);
+    std::snprintf(hidId, sizeof hidId, "%04X:%08X:%08X", 3, interface.vendorId,
+                  interface.productId);
+    const std::string usbPath = usb;
+    const std::string intfPath = usbPath + "/1-" + std::to_string(n + 1) + ":1.0";
+    const std::string hidPath = intfPath + "/" + hid;
+    node->hidrawPath = hidPath + "/hidraw/hidraw" + std::to_string(n);
+
+    // The ioctl handler is attached before the node appears, so an opener
+    // never meets a node nobody answers.
+    node->handler = umockdev_ioctl_base_new();
+    g_signal_connect(node->handler, "handle-ioctl", G_CALLBACK(handleIoctl), node.get());
+    umockdev_testbed_attach_ioctl(testbed_, node->devnode.c_str(), node->handler, nullptr);
+
+    const std::string description =
+        "P: " + usbPath + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n" + ids +
+        "\nP: " + intfPath +
+        "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=usbhid\nA: bInterfaceClass=03\n"
+        "\nP: " + hidPath + "\nE: SUBSYSTEM=hid\nE: DRIVER=hid-generic\nE: HID_ID=" + hidId +
+        "\nE: HID_NAME=Bench HID " + std::to_string(n) + "\nH: report_descriptor=" +
+        hex(node->descriptor) + "\n\nP: " + node->hidrawPath + "\nN: hidraw" + std::to_string(n) +
+        "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=" + node->devnode + "\nE: MAJOR=243\nE: MINOR=" +
+        std::to_string(n) + "\nA: dev=243:" + std::to_string(n) + "\n";
+    GError* error = nullptr;
+    if (!umockdev_testbed_add_from_string(testbed_, description.c_str(), &error)) {
+        std::fprintf(stderr, "bench: %s\n", error ? error->message : "cannot add device");
+        if (error) g_error_free(error);
+        return -1;
+    }
+    attached_.push_back(std::move(node));
+    return n;
+}
+
+bool ReaderBench::hostUdevRunning()
+{
+    return ::access("/run/udev/control", F_OK) == 0;
+}
+
+void ReaderBench::unplug(int number)
+{
+    if (!testbed_ || number < 0 || size_t(number) >= attached_.size()) return;
+    Attached& node = *attached_[size_t(number)];
+    {
+        std::lock_guard lock(node.mutex);
+        node.unplugged = true;
+    }
+    const std::string syspath = "/sys" + node.hidrawPath;
+    umockdev_testbed_remove_device(testbed_, syspath.c_str());
+}
+
+}  // namespace sim

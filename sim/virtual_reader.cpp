@@ -1,0 +1,191 @@
+#include "virtual_reader.h"
+
+#include <algorithm>
+#include <cerrno>
+
+#include "command_set.h"
+#include "frame.h"
+
+namespace sim {
+namespace {
+
+namespace cmd = reader::commands;
+namespace frame = reader::frame;
+
+bool allAtMost(std::span<const uint8_t> codes, uint8_t limit)
+{
+    return std::all_of(codes.begin(), codes.end(), [=](uint8_t c) { return c <= limit; });
+}
+
+}  // namespace
+
+std::vector<uint8_t> VirtualReader::frameAnswer(uint8_t responseCode,
+                                                std::span<const uint8_t> payload) const
+{
+    std::vector<uint8_t> answer;
+    answer.reserve(payload.size() + 5);
+    answer.push_back(frame::kStartByte);
+    answer.push_back(responseCode);
+    answer.push_back(uint8_t(payload.size()));
+    for (uint8_t b : payload) answer.push_back(b);
+    answer.push_back(frame::checkByte(responseCode, payload));
+    answer.push_back(frame::kEndByte);
+    return answer;
+}
+
+std::vector<uint8_t> VirtualReader::acknowledge(uint8_t responseCode, bool accepted) const
+{
+    const uint8_t ack = accepted && fault_ != ReaderFault::Refusal ? cmd::kAcknowledged : 1;
+    return frameAnswer(responseCode, std::span<const uint8_t>(&ack, 1));
+}
+
+std::vector<uint8_t> VirtualReader::answerTo(uint8_t code, std::span<const uint8_t> payload)
+{
+    const uint8_t response = frame::responseCodeFor(code);
+    auto list = [&](std::vector<uint8_t>& target, cmd::ListLimits limits) {
+        const bool valid = !payload.empty() && payload.size() <= limits.maxCount &&
+                           allAtMost(payload, limits.maxCode);
+        if (valid && fault_ != ReaderFault::Refusal) target.assign(payload.begin(), payload.end());
+        return acknowledge(response, valid);
+    };
+    const bool empty = payload.empty();
+    switch (code) {
+    case cmd::kGetVersion:
+        if (!empty) break;
+        return frameAnswer(response, std::span(reinterpret_cast<const uint8_t*>(
+                                                   settings_.version.data()),
+                                               settings_.version.size()));
+    case cmd::kSetICFormat:
+        if (empty) break;
+        return list(settings_.icFormats, cmd::kICFormatLimits);
+    case cmd::kGetICFormat:
+        if (!empty) break;
+        return frameAnswer(response, settings_.icFormats);
+    case cmd::kSetICFormat2:
+        if (empty) break;
+        return list(settings_.ic2Formats, cmd::kICFormat2Limits);
+    case cmd::kGetICFormat2:
+        if (!empty) break;
+        return frameAnswer(response, settings_.ic2Formats);
+    case cmd::kSetEnter:
+        if (payload.size() != 1) break;
+        if (fault_ != ReaderFault::Refusal) settings_.enter = payload[0];
+        return acknowledge(response, true);
+    case cmd::kGetEnter:
+        if (!empty) break;
+        return frameAnswer(response, std::span(&settings_.enter, 1));
+    case cmd::kSetIDFormat:
+        if (empty) break;
+        return list(settings_.idFormats, cmd::kIDFormatLimits);
+    case cmd::kGetIDFormat:
+        if (!empty) break;
+        return frameAnswer(response, settings_.idFormats);
+    case cmd::kSetMode: {
+        if (payload.size() != 1) break;
+        const bool valid = payload[0] >= cmd::kMinMode && payload[0] <= cmd::kMaxMode;
+        if (valid && fault_ != ReaderFault::Refusal) settings_.mode = payload[0];
+        return acknowledge(response, valid);
+    }
+    case cmd::kGetMode:
+        if (!empty) break;
+        return frameAnswer(response, std::span(&settings_.mode, 1));
+    default:
+        break;
+    }
+    return {};  // a request the reader does not know goes unanswered
+}
+
+int VirtualReader::setFeature(std::span<const uint8_t> report)
+{
+    std::lock_guard lock(mutex_);
+    if (fault_ == ReaderFault::Unplugged) return ENODEV;
+    if (fault_ == ReaderFault::FailingTransfer) return EIO;
+    requests_.emplace_back(report.begin(), report.end());
+    pendingAnswer_.clear();
+
+    // A request: report id, start byte, code, length, payload, check, end.
+    if (report.size() < frame::kFramingBytes || report[frame::kStartOffset] != frame::kStartByte)
+        return 0;
+    const uint8_t code = report[frame::kCodeOffset];
+    const size_t length = report[frame::kLengthOffset];
+    if (frame::kFramingBytes + length > report.size()) return 0;
+    const auto payload = report.subspan(frame::kPayloadOffset, length);
+    if (report[frame::kPayloadOffset + length] != frame::checkByte(code, payload) ||
+        report[frame::kPayloadOffset + length + 1] != frame::kEndByte)
+        return 0;
+
+    pendingAnswer_ = answerTo(code, payload);
+    if (pendingAnswer_.empty()) return 0;
+    switch (fault_) {
+    case ReaderFault::NoAnswer: pendingAnswer_.clear(); break;
+    case ReaderFault::WrongCheckByte: pendingAnswer_[pendingAnswer_.size() - 2] ^= 0x01; break;
+    case ReaderFault::WrongEndByte: pendingAnswer_.back() = 0x00; break;
+    case ReaderFault::OtherResponseCode: {
+        // Renamed as the answer to the neighbouring command, check byte kept right.
+        pendingAnswer_[1] ^= 0x01;
+        const std::span<const uint8_t> body(pendingAnswer_.data() + 3, pendingAnswer_[2]);
+        pendingAnswer_[pendingAnswer_.size() - 2] = frame::checkByte(pendingAnswer_[1], body);
+        break;
+    }
+    default: break;
+    }
+    return 0;
+}
+
+int VirtualReader::getFeature(std::span<uint8_t> report)
+{
+    std::lock_guard lock(mutex_);
+    if (fault_ == ReaderFault::Unplugged) return ENODEV;
+    if (fault_ == ReaderFault::FailingTransfer) return EIO;
+    ++answersRead_;
+    const uint8_t id = report.empty() ? 0 : report[0];
+    std::fill(report.begin(), report.end(), 0);
+    if (report.empty()) return 0;
+    report[0] = id;
+    if (!rawAnswer_.empty()) {
+        std::copy_n(rawAnswer_.begin(), std::min(report.size(), rawAnswer_.size()), report.begin());
+        return 0;
+    }
+    // The newer command set answers behind the report id.
+    const size_t room = report.size() - 1;
+    std::copy_n(pendingAnswer_.begin(), std::min(room, pendingAnswer_.size()), report.begin() + 1);
+    return 0;
+}
+
+void VirtualReader::setFault(ReaderFault fault)
+{
+    std::lock_guard lock(mutex_);
+    fault_ = fault;
+}
+
+void VirtualReader::setRawAnswer(std::vector<uint8_t> report)
+{
+    std::lock_guard lock(mutex_);
+    rawAnswer_ = std::move(report);
+}
+
+ReaderSettings VirtualReader::settings() const
+{
+    std::lock_guard lock(mutex_);
+    return settings_;
+}
+
+void VirtualReader::setSettings(const ReaderSettings& settings)
+{
+    std::lock_guard lock(mutex_);
+    settings_ = settings;
+}
+
+std::vector<std::vector<uint8_t>> VirtualReader::requests() const
+{
+    std::lock_guard lock(mutex_);
+    return requests_;
+}
+
+size_t VirtualReader::answersRead() const
+{
+    std::lock_guard lock(mutex_);
+    return answersRead_;
+}
+
+}  // namespace sim

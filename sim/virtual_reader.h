@@ -1,0 +1,77 @@
+// A reader in software: it takes feature reports the way the real reader
+// does, keeps its settings, and answers the next feature report read.
+//
+// One piece serves every test bench: the fake platform hands it the
+// reports of HidD_SetFeature / HidD_GetFeature, the umockdev bench the
+// buffers of HIDIOCSFEATURE / HIDIOCGFEATURE. Safe to call from the thread
+// that answers umockdev's ioctls while a test reads its state.
+#pragma once
+
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace sim {
+
+// Ways a reader can misbehave, set by a test; they last until cleared.
+enum class ReaderFault {
+    None,
+    NoAnswer,           // the answer report holds no frame (zeros)
+    WrongCheckByte,     // the answer's check byte is off by one
+    WrongEndByte,       // the answer ends in 0x00 instead of 0x5A
+    OtherResponseCode,  // the answer carries another command's response code
+    Refusal,            // a setting is refused: acknowledgement byte 1
+    FailingTransfer,    // every transfer fails with EIO
+    Unplugged,          // every transfer fails with ENODEV
+};
+
+struct ReaderSettings {
+    std::vector<uint8_t> idFormats{1};
+    std::vector<uint8_t> icFormats{1};
+    std::vector<uint8_t> ic2Formats{1};
+    uint8_t enter = 0;
+    uint8_t mode = 3;
+    std::string version = "VR-1.0.0";
+};
+
+class VirtualReader {
+public:
+    VirtualReader() = default;
+    explicit VirtualReader(ReaderSettings settings) : settings_(std::move(settings)) {}
+
+    // A feature report written to the reader, report id first. Returns 0 or
+    // an errno value for a failed transfer.
+    int setFeature(std::span<const uint8_t> report);
+    // Fills report (report[0] names the id asked for) with the answer to the
+    // last request. Returns 0 or an errno value.
+    int getFeature(std::span<uint8_t> report);
+
+    void setFault(ReaderFault fault);
+    // Answers every later read with exactly these bytes from byte 0 (the
+    // rest zero), whatever was asked: for answers no well-behaved reader
+    // gives. An empty list goes back to answering requests.
+    void setRawAnswer(std::vector<uint8_t> report);
+    ReaderSettings settings() const;
+    void setSettings(const ReaderSettings& settings);
+    // Every feature report written to the reader, as it arrived.
+    std::vector<std::vector<uint8_t>> requests() const;
+    size_t answersRead() const;
+
+private:
+    // The answer frame (from its start byte) to one request, or empty.
+    std::vector<uint8_t> answerTo(uint8_t code, std::span<const uint8_t> payload);
+    std::vector<uint8_t> frameAnswer(uint8_t responseCode, std::span<const uint8_t> payload) const;
+    std::vector<uint8_t> acknowledge(uint8_t responseCode, bool accepted) const;
+
+    mutable std::mutex mutex_;
+    ReaderSettings settings_;
+    ReaderFault fault_ = ReaderFault::None;
+    std::vector<uint8_t> pendingAnswer_;
+    std::vector<uint8_t> rawAnswer_;
+    std::vector<std::vector<uint8_t>> requests_;
+    size_t answersRead_ = 0;
+};
+
+}  // namespace sim
