@@ -5,11 +5,13 @@
 
 #include "command_set.h"
 #include "frame.h"
+#include "lf_command_set.h"
 
 namespace sim {
 namespace {
 
 namespace cmd = reader::commands;
+namespace lf = reader::lf;
 namespace frame = reader::frame;
 
 bool allAtMost(std::span<const uint8_t> codes, uint8_t limit)
@@ -95,6 +97,77 @@ std::vector<uint8_t> VirtualReader::answerTo(uint8_t code, std::span<const uint8
     return {};  // a request the reader does not know goes unanswered
 }
 
+std::vector<uint8_t> VirtualReader::olderAnswerTo(uint8_t code, std::span<const uint8_t> payload)
+{
+    const uint8_t response = frame::responseCodeFor(code);
+    const bool refused = fault_ == ReaderFault::Refusal;
+    // The older set acknowledges with no payload; a refusal carries a 1.
+    auto status = [&] {
+        const uint8_t no = 1;
+        return refused ? frameAnswer(response, std::span(&no, 1)) : frameAnswer(response, {});
+    };
+    auto set = [&](std::vector<uint8_t>& list) {
+        if (!refused) list.assign(1, payload[0]);
+        return status();
+    };
+    auto get = [&](const std::vector<uint8_t>& list) {
+        const uint8_t first = list.empty() ? 0 : list[0];
+        return frameAnswer(response, std::span(&first, 1));
+    };
+    const size_t n = payload.size();
+    switch (code) {
+    case lf::kGetVersion:
+        if (n != 0) break;
+        return frameAnswer(response, std::span(reinterpret_cast<const uint8_t*>(
+                                                   settings_.version.data()),
+                                               settings_.version.size()));
+    case lf::kSetIDFormat: if (n == 1) return set(settings_.idFormats); break;
+    case lf::kGetIDFormat: if (n == 0) return get(settings_.idFormats); break;
+    case lf::kSetICFormat: if (n == 1) return set(settings_.icFormats); break;
+    case lf::kGetICFormat: if (n == 0) return get(settings_.icFormats); break;
+    case lf::kSetICFormat2: if (n == 1) return set(settings_.ic2Formats); break;
+    case lf::kGetICFormat2: if (n == 0) return get(settings_.ic2Formats); break;
+    case lf::kSetEndFormat:
+        if (n != 1) break;
+        if (!refused) settings_.endFormat = payload[0];
+        return status();
+    case lf::kSetMode:
+        if (n != 1) break;
+        if (!refused) settings_.mode = payload[0];
+        return status();
+    case lf::kGetMode: if (n == 0) return frameAnswer(response, std::span(&settings_.mode, 1)); break;
+    case lf::kWriteData:
+        if (n != lf::kDataBlockSize) break;
+        if (!refused) settings_.block.assign(payload.begin(), payload.end());
+        return status();
+    case lf::kReadData: if (n == 0) return frameAnswer(response, settings_.block); break;
+    default: break;
+    }
+    return {};
+}
+
+void VirtualReader::encodeOlderAnswer(std::span<uint8_t> report) const
+{
+    if (encoding_ == AnswerEncoding::Binary) {
+        std::copy_n(pendingAnswer_.begin(), std::min(report.size(), pendingAnswer_.size()),
+                    report.begin());
+        return;
+    }
+    const char* digits = fault_ == ReaderFault::HexLowerCase ? "0123456789abcdef" : "0123456789ABCDEF";
+    std::string text;
+    for (uint8_t b : pendingAnswer_) {
+        text += digits[b >> 4];
+        text += digits[b & 0xF];
+    }
+    if (fault_ == ReaderFault::HexBadCharacter && !text.empty()) text[text.size() / 2] = 'G';
+    if (fault_ == ReaderFault::HexOddLength && !text.empty()) text.pop_back();
+    std::vector<uint8_t> encoded{lf::kHexTextReportId, uint8_t(text.size() + lf::kHexTextHeader),
+                                 lf::kHexTextMarker};
+    if (fault_ == ReaderFault::HexLengthBelowThree) encoded[1] = 2;
+    encoded.insert(encoded.end(), text.begin(), text.end());
+    std::copy_n(encoded.begin(), std::min(report.size(), encoded.size()), report.begin());
+}
+
 int VirtualReader::setFeature(std::span<const uint8_t> report)
 {
     std::lock_guard lock(mutex_);
@@ -115,6 +188,8 @@ int VirtualReader::setFeature(std::span<const uint8_t> report)
         return 0;
 
     pendingAnswer_ = answerTo(code, payload);
+    pendingIsOlder_ = pendingAnswer_.empty();
+    if (pendingIsOlder_) pendingAnswer_ = olderAnswerTo(code, payload);
     if (pendingAnswer_.empty()) return 0;
     switch (fault_) {
     case ReaderFault::NoAnswer: pendingAnswer_.clear(); break;
@@ -146,6 +221,10 @@ int VirtualReader::getFeature(std::span<uint8_t> report)
         std::copy_n(rawAnswer_.begin(), std::min(report.size(), rawAnswer_.size()), report.begin());
         return 0;
     }
+    if (pendingIsOlder_ && !pendingAnswer_.empty()) {
+        encodeOlderAnswer(report);
+        return 0;
+    }
     // The newer command set answers behind the report id.
     const size_t room = report.size() - 1;
     std::copy_n(pendingAnswer_.begin(), std::min(room, pendingAnswer_.size()), report.begin() + 1);
@@ -156,6 +235,12 @@ void VirtualReader::setFault(ReaderFault fault)
 {
     std::lock_guard lock(mutex_);
     fault_ = fault;
+}
+
+void VirtualReader::setAnswerEncoding(AnswerEncoding encoding)
+{
+    std::lock_guard lock(mutex_);
+    encoding_ = encoding;
 }
 
 void VirtualReader::setRawAnswer(std::vector<uint8_t> report)

@@ -25,6 +25,17 @@ enum class ReaderFault {
     Refusal,            // a setting is refused: acknowledgement byte 1
     FailingTransfer,    // every transfer fails with EIO
     Unplugged,          // every transfer fails with ENODEV
+    // Hex-text answers of the older command set:
+    HexBadCharacter,    // one digit replaced by 'G'
+    HexLowerCase,       // letters in lower case
+    HexOddLength,       // the last digit missing
+    HexLengthBelowThree,  // a length byte of 2
+};
+
+// How answers of the older command set come back.
+enum class AnswerEncoding {
+    Binary,   // the answer frame from byte 0 of the report
+    HexText,  // report 2: N + 3, 0x80, the frame as N upper-case hex digits
 };
 
 struct ReaderSettings {
@@ -33,6 +44,8 @@ struct ReaderSettings {
     std::vector<uint8_t> ic2Formats{1};
     uint8_t enter = 0;
     uint8_t mode = 3;
+    uint8_t endFormat = 0;  // older command set only
+    std::vector<uint8_t> block = std::vector<uint8_t>(20, 0);  // the 20-byte data block
     std::string version = "VR-1.0.0";
 };
 
@@ -49,6 +62,7 @@ public:
     int getFeature(std::span<uint8_t> report);
 
     void setFault(ReaderFault fault);
+    void setAnswerEncoding(AnswerEncoding encoding);
     // Answers every later read with exactly these bytes from byte 0 (the
     // rest zero), whatever was asked: for answers no well-behaved reader
     // gives. An empty list goes back to answering requests.
@@ -62,6 +76,9 @@ public:
 private:
     // The answer frame (from its start byte) to one request, or empty.
     std::vector<uint8_t> answerTo(uint8_t code, std::span<const uint8_t> payload);
+    // The older command set's answer, or empty when the request is not one.
+    std::vector<uint8_t> olderAnswerTo(uint8_t code, std::span<const uint8_t> payload);
+    void encodeOlderAnswer(std::span<uint8_t> report) const;
     std::vector<uint8_t> frameAnswer(uint8_t responseCode, std::span<const uint8_t> payload) const;
     std::vector<uint8_t> acknowledge(uint8_t responseCode, bool accepted) const;
 
@@ -70,6 +87,8 @@ private:
     ReaderFault fault_ = ReaderFault::None;
     std::vector<uint8_t> pendingAnswer_;
     std::vector<uint8_t> rawAnswer_;
+    bool pendingIsOlder_ = false;
+    AnswerEncoding encoding_ = AnswerEncoding::Binary;
     std::vector<std::vector<uint8_t>> requests_;
     size_t answersRead_ = 0;
 };

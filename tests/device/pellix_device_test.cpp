@@ -60,8 +60,12 @@ protected:
         return trace;
     }
 
-    static inline LoadedLibrary library{PELLIX_LIBRARY};
-    Pellix api{library};
+    static const LoadedLibrary& library()
+    {
+        static LoadedLibrary loaded(PELLIX_LIBRARY);
+        return loaded;
+    }
+    Pellix api{library()};
     sim::ReaderBench bench;
     sim::VirtualReader reader;
     std::string trace;
