@@ -1,0 +1,123 @@
+#include "selection_model.h"
+
+#include <algorithm>
+
+namespace corvane {
+
+SelectionModel::SelectionModel()
+    : ic4Table_(makeIC4UIDFormatTable()),
+      idTable_(makeIDFormatTable()),
+      ic7Table_(makeIC7UIDFormatTable()),
+      ticks_(formatBoxes().size(), false)
+{
+}
+
+std::optional<size_t> SelectionModel::boxNamed(std::string_view componentName) const
+{
+    for (size_t i = 0; i < formatBoxes().size(); ++i)
+        if (equalsIgnoringCase(formatBoxes()[i].componentName, componentName)) return i;
+    return std::nullopt;
+}
+
+void SelectionModel::setStatus(std::string text)
+{
+    if (text == status_) return;
+    status_ = std::move(text);
+    if (onStatusChanged) onStatusChanged();
+}
+
+void SelectionModel::setTicked(size_t box, bool ticked)
+{
+    if (box >= ticks_.size() || ticks_[box] == ticked) return;
+    ticks_[box] = ticked;
+    if (onTickChanged) onTickChanged(box, ticked);
+    runGroupRule(box);
+}
+
+// Re-entered from its own refusal (the box set back to unticked), from
+// Clear and from the double-click; it does no more than these steps.
+void SelectionModel::runGroupRule(size_t box)
+{
+    const FormatBox& format = formatBoxes()[box];
+    setStatus({});
+    if (format.group != FormatGroup::ID) {
+        const FormatGroup other =
+            format.group == FormatGroup::IC4UID ? FormatGroup::IC7UID : FormatGroup::IC4UID;
+        if (tickedCount(other) > 0) {
+            setStatus(kExclusionMessage);
+            setTicked(box, false);
+            return;
+        }
+    }
+    if (ticks_[box]) {
+        selection_.emplace_back(format.caption);
+    } else {
+        const auto row = std::find_if(selection_.begin(), selection_.end(), [&](const auto& name) {
+            return equalsIgnoringCase(name, format.caption);
+        });
+        if (row == selection_.end()) return;
+        selection_.erase(row);
+    }
+    if (onSelectionChanged) onSelectionChanged();
+}
+
+void SelectionModel::clear()
+{
+    selection_.clear();
+    if (onSelectionChanged) onSelectionChanged();
+    // The 7UID group keeps its ticks.
+    for (const FormatGroup group : {FormatGroup::ID, FormatGroup::IC4UID})
+        for (size_t i = 0; i < ticks_.size(); ++i)
+            if (formatBoxes()[i].group == group) setTicked(i, false);
+}
+
+void SelectionModel::doubleClick(int row)
+{
+    if (row < 0 || size_t(row) >= selection_.size()) return;
+    const std::string name = selection_[size_t(row)];
+    auto box = boxNamed("chb_" + name);
+    // "MFR" and the 7UID names have boxes of other names; they are found
+    // by their caption instead.
+    if (!box) {
+        for (size_t i = 0; i < formatBoxes().size() && !box; ++i)
+            if (equalsIgnoringCase(formatBoxes()[i].caption, name)) box = i;
+    }
+    if (box) setTicked(*box, false);
+}
+
+int SelectionModel::tickedCount(FormatGroup group) const
+{
+    int count = 0;
+    for (size_t i = 0; i < ticks_.size(); ++i)
+        count += formatBoxes()[i].group == group && ticks_[i];
+    return count;
+}
+
+SelectionModel::Split SelectionModel::splitICAndID() const
+{
+    Split split;
+    for (const std::string& name : selection_) {
+        if (ic4Table_.contains(name))
+            split.ic.push_back(ic4Table_.codeOf(name));
+        else if (idTable_.contains(name))
+            split.id.push_back(idTable_.codeOf(name));
+    }
+    return split;
+}
+
+std::vector<uint8_t> SelectionModel::mapWholeList(const CodeTable& table) const
+{
+    std::vector<uint8_t> codes;
+    for (const std::string& name : selection_) codes.push_back(table.codeOf(name));
+    return codes;
+}
+
+std::vector<uint8_t> SelectionModel::idCodesOnly() const
+{
+    std::vector<uint8_t> codes;
+    for (const std::string& name : selection_)
+        if (idTable_.contains(name)) codes.push_back(idTable_.codeOf(name));
+    return codes;
+}
+
+}  // namespace corvane
