@@ -1,0 +1,210 @@
+#include "main_window.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QStatusBar>
+#include <QVBoxLayout>
+
+#include "window_layout.h"
+
+namespace corvane {
+namespace {
+
+// Group boxes that widen with the window.
+const char* const kWideningGroups[] = {"grp1", "grp2", "grp3", "grp5", "grp6"};
+
+}  // namespace
+
+MainWindow::MainWindow(ReaderLibraries& libraries, MessageBoxes& messageBoxes, HostClock& clock,
+                       QWidget* parent)
+    : QWidget(parent), libraries_(libraries), messageBoxes_(messageBoxes), clock_(clock)
+{
+    setObjectName("Form2");
+    setWindowTitle(kWindowCaption);
+    setGeometry(kWindowLeft, kWindowTop, kClientWidth, kClientHeight);
+    buildComponents();
+    connectModel();
+    connectCommands();
+}
+
+void MainWindow::buildComponents()
+{
+    for (const Component& c : windowComponents()) {
+        QWidget* parent = c.parent ? components_.at(QString::fromLatin1(c.parent)) : this;
+        const QString caption = QString::fromLatin1(c.caption);
+        QWidget* widget = nullptr;
+        switch (c.kind) {
+        case ComponentKind::GroupBox: widget = new QGroupBox(caption, parent); break;
+        case ComponentKind::CheckBox: widget = new QCheckBox(caption, parent); break;
+        case ComponentKind::PushButton: widget = new QPushButton(caption, parent); break;
+        case ComponentKind::RadioButton: widget = new QRadioButton(caption, parent); break;
+        case ComponentKind::Label: {
+            auto* label = new QLabel(caption, parent);
+            QPalette palette = label->palette();
+            palette.setColor(QPalette::WindowText, Qt::red);
+            if (QLatin1String(c.name) == QLatin1String("Label2")) {
+                palette.setColor(QPalette::Window, Qt::red);
+                label->setAutoFillBackground(true);
+            }
+            label->setPalette(palette);
+            widget = label;
+            break;
+        }
+        case ComponentKind::Memo: {
+            log_ = new QPlainTextEdit(parent);
+            log_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            log_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            log_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            auto* fill = new QVBoxLayout(parent);
+            fill->setContentsMargins(2, 2, 2, 2);
+            fill->addWidget(log_);
+            widget = log_;
+            break;
+        }
+        case ComponentKind::Edit: widget = new QLineEdit(parent); break;
+        case ComponentKind::ListBox: widget = selectionList_ = new QListWidget(parent); break;
+        case ComponentKind::StatusBar: {
+            auto* bar = new QStatusBar(parent);
+            bar->setSizeGripEnabled(false);
+            statusPanel_ = new QLabel(bar);
+            statusPanel_->setObjectName("stat1_panel");
+            bar->addWidget(statusPanel_, 1);
+            widget = bar;
+            break;
+        }
+        }
+        widget->setObjectName(QString::fromLatin1(c.name));
+        if (c.kind != ComponentKind::Memo)
+            widget->setGeometry(c.left, c.top, c.width, c.height);
+        widget->setVisible(c.shown);
+        components_[widget->objectName()] = widget;
+    }
+    component<QRadioButton>("rb13")->setChecked(true);
+    component<QCheckBox>("chk1")->setChecked(true);
+    for (size_t i = 0; i < model_.boxCount(); ++i)
+        formatBoxes_.push_back(component<QCheckBox>(model_.box(i).componentName));
+}
+
+void MainWindow::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    const int widening = width() - kClientWidth;
+    for (const Component& c : windowComponents()) {
+        QWidget* widget = components_.at(QString::fromLatin1(c.name));
+        for (const char* group : kWideningGroups)
+            if (QLatin1String(group) == QLatin1String(c.name))
+                widget->setGeometry(c.left, c.top, c.width + widening, c.height);
+    }
+    // "Info" keeps to the right edge over the full height above the status bar.
+    if (QWidget* info = component<QGroupBox>("grp4"))
+        info->setGeometry(width() - 286, 0, 286, height() - kStatusBarHeight);
+    if (QWidget* status = component<QStatusBar>("stat1"))
+        status->setGeometry(0, height() - kStatusBarHeight, width(), kStatusBarHeight);
+}
+
+void MainWindow::connectModel()
+{
+    for (size_t i = 0; i < formatBoxes_.size(); ++i) {
+        connect(formatBoxes_[i], &QCheckBox::clicked, this,
+                [this, i](bool ticked) { model_.setTicked(i, ticked); });
+    }
+    model_.onTickChanged = [this](size_t box, bool ticked) {
+        QSignalBlocker quiet(formatBoxes_[box]);
+        formatBoxes_[box]->setChecked(ticked);
+    };
+    model_.onSelectionChanged = [this] {
+        selectionList_->clear();
+        for (const std::string& name : model_.selection())
+            selectionList_->addItem(QString::fromStdString(name));
+    };
+    model_.onStatusChanged = [this] {
+        statusPanel_->setText(QString::fromStdString(model_.statusText()));
+    };
+    connect(selectionList_, &QListWidget::itemDoubleClicked, this,
+            [this] { model_.doubleClick(selectionList_->currentRow()); });
+}
+
+void MainWindow::connectCommands()
+{
+    const std::pair<const char*, void (MainWindow::*)()> handlers[] = {
+        {"btn_AutoDownLoad", &MainWindow::setIDAndIC4UID},
+        {"Button1", &MainWindow::setIC7UID},
+        {"btn7", &MainWindow::setMode},
+        {"btn1", &MainWindow::setPrefix},
+        {"Button2", &MainWindow::clearSelection},
+        {"Button5", &MainWindow::readIDFormats},
+        {"Button6", &MainWindow::showLFFormat},
+        {"Button7", &MainWindow::setLFIDFormat},
+        {"btn2", &MainWindow::readVersion},
+        {"btn_Prefix", &MainWindow::togglePrefix},
+    };
+    for (const auto& [name, handler] : handlers)
+        connect(component<QPushButton>(name), &QPushButton::clicked, this, handler);
+    connect(component<QPushButton>("Button3"), &QPushButton::clicked, this,
+            [this] { downloadGroup(FormatGroup::ID); });
+    connect(component<QPushButton>("Button4"), &QPushButton::clicked, this,
+            [this] { downloadGroup(FormatGroup::IC4UID); });
+}
+
+void MainWindow::closeEvent(QCloseEvent* event)
+{
+    if (!closed_) {
+        closed_ = true;
+        libraries_.devClose();
+    }
+    QWidget::closeEvent(event);
+}
+
+QString MainWindow::stamp() const
+{
+    return clock_.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
+}
+
+void MainWindow::appendStamped(const QString& stampText, const QString& text)
+{
+    log_->appendPlainText(stampText + QStringLiteral("->") + text);
+}
+
+void MainWindow::appendPlain(const QString& text)
+{
+    log_->appendPlainText(text);
+}
+
+void MainWindow::reportFailure(const std::exception& failure)
+{
+    QString message = QString::fromUtf8(failure.what());
+    if (!message.isEmpty() && message.back().isLetterOrNumber()) message += QLatin1Char('.');
+    messageBoxes_.error(message);
+}
+
+void MainWindow::runCommand(const std::function<void()>& command)
+{
+    try {
+        command();
+    } catch (const std::exception& failure) {
+        reportFailure(failure);
+    }
+}
+
+void MainWindow::waitProcessingMessages(int32_t milliseconds)
+{
+    const int32_t start = clock_.tickCount();
+    int32_t now = start;
+    do {
+        QCoreApplication::processEvents(QEventLoop::AllEvents);
+        clock_.sleepOneMillisecond();
+        now = clock_.tickCount();
+        // The difference is taken modulo 2^32, as the signed counter wraps;
+        // a counter gone below its start ends the wait early.
+    } while (int32_t(uint32_t(now) - uint32_t(start)) < milliseconds && now >= start);
+}
+
+}  // namespace corvane

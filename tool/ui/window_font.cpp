@@ -1,0 +1,23 @@
+#include "window_font.h"
+
+#include <QApplication>
+#include <QFont>
+#include <QFontDatabase>
+
+namespace corvane {
+
+void applyWindowFont(QApplication& application)
+{
+    QString family = QStringLiteral("Tahoma");
+    if (!QFontDatabase::families().contains(family)) {
+        // A free Tahoma with the same metrics, as Debian's fonts-wine ships it.
+        const int id = QFontDatabase::addApplicationFont(QStringLiteral("/usr/share/wine/fonts/tahoma.ttf"));
+        const QStringList added = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
+        family = added.isEmpty() ? QStringLiteral("Liberation Sans") : added.first();
+    }
+    QFont font(family);
+    font.setPixelSize(10);
+    application.setFont(font);
+}
+
+}  // namespace corvane
