@@ -4,7 +4,7 @@
 //
 // The readers sit on a umockdev test bed as hidraw devices; the program and
 // everything it loads see them as real readers. When the program ends, the
-// first reader's settings are written to FILE.
+// requests the first reader received and its settings are written to FILE.
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -37,9 +37,11 @@ std::string hexList(const std::vector<uint8_t>& bytes)
     return text;
 }
 
-void writeReport(const std::string& file, const sim::ReaderSettings& s)
+void writeReport(const std::string& file, const sim::VirtualReader& reader)
 {
+    const sim::ReaderSettings s = reader.settings();
     std::ofstream out(file);
+    for (const auto& request : reader.requests()) out << "request: " << hexList(request) << "\n";
     out << "id-formats: " << hexList(s.idFormats) << "\n"
         << "ic-formats: " << hexList(s.icFormats) << "\n"
         << "ic2-formats: " << hexList(s.ic2Formats) << "\n"
@@ -80,7 +82,7 @@ int main(int argc, char** argv)
     }
 
     sim::ReaderBench bench;
-    std::vector<sim::VirtualReader> virtualReaders(size_t(readers));
+    std::vector<sim::VirtualReader> virtualReaders(static_cast<size_t>(readers));
     for (auto& reader : virtualReaders)
         if (bench.add({.reader = &reader}) < 0) return 1;
     std::fprintf(stderr, "reader-sim: %d virtual reader(s) attached as /dev/hidraw0%s\n", readers,
@@ -99,7 +101,7 @@ int main(int argc, char** argv)
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
     }
-    if (!report.empty()) writeReport(report, virtualReaders[0].settings());
+    if (!report.empty()) writeReport(report, virtualReaders[0]);
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + WTERMSIG(status);
 }
