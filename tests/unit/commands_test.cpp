@@ -1,5 +1,6 @@
 // The eleven commands: exact requests, which answers they accept, what they
 // hand back, and the waits around the exchange.
+#include <ostream>
 #include <functional>
 
 #include "case_name.h"
@@ -26,6 +27,8 @@ struct RequestCase {
     Call call;
     std::string request;  // bytes 0 to 5+n; the rest of the 33 are zero
 };
+// Test names show the row, not its bytes.
+void PrintTo(const RequestCase& row, std::ostream* out) { *out << row.name; }
 
 class CommandRequest : public PellixTest, public ::testing::WithParamInterface<RequestCase> {};
 
@@ -123,6 +126,8 @@ struct AnswerCase {
     int length;        // -1: untouched
     int value;         // -1: untouched
 };
+// Test names show the row, not its bytes.
+void PrintTo(const AnswerCase& row, std::ostream* out) { *out << row.name; }
 
 class CommandAnswer : public PellixTest, public ::testing::WithParamInterface<AnswerCase> {};
 

@@ -1,5 +1,6 @@
 // Finding and opening the reader: every branch of the search, its exact
 // trace, and that every path gives back what the search took.
+#include <ostream>
 #include <functional>
 
 #include "case_name.h"
@@ -111,6 +112,8 @@ struct PassedOver {
     std::function<void(FakeInterface&)> breakIt;
     std::string traceOfBrokenInterface;
 };
+// Test names show the row, not its bytes.
+void PrintTo(const PassedOver& row, std::ostream* out) { *out << row.name; }
 
 class InterfacePassedOver : public PellixTest, public ::testing::WithParamInterface<PassedOver> {};
 

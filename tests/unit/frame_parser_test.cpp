@@ -1,4 +1,5 @@
 // The request frame and the answer parser.
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include "bytes.h"
@@ -47,6 +48,8 @@ struct ParseCase {
     uint8_t code;
     std::string payload;
 };
+// Test names show the row, not its bytes.
+void PrintTo(const ParseCase& row, std::ostream* out) { *out << row.name; }
 
 class ResponseParsing : public ::testing::TestWithParam<ParseCase> {};
 

@@ -1,4 +1,5 @@
 // Report lengths from real descriptors, with and without report ids.
+#include <ostream>
 #include <gtest/gtest.h>
 
 #include "bytes.h"
@@ -16,6 +17,8 @@ struct DescriptorCase {
     std::vector<uint8_t> descriptor;
     uint16_t input, output, feature;
 };
+// Test names show the row, not its bytes.
+void PrintTo(const DescriptorCase& row, std::ostream* out) { *out << row.name; }
 
 class ReportLengthsOf : public ::testing::TestWithParam<DescriptorCase> {};
 

@@ -1,5 +1,6 @@
 // The LF library on the scripted platform: a connection per call, exact
 // requests, both answer encodings, the fixed-place checks and the waits.
+#include <ostream>
 #include <cstring>
 #include <functional>
 
@@ -59,6 +60,8 @@ struct RequestCase {
     std::string request;
     std::vector<uint32_t> sleeps;
 };
+// Test names show the row, not its bytes.
+void PrintTo(const RequestCase& row, std::ostream* out) { *out << row.name; }
 
 class TarrowRequest : public TarrowTest, public ::testing::WithParamInterface<RequestCase> {};
 
@@ -121,6 +124,8 @@ struct AnswerCase {
     int value;         // -1 = untouched
     uint16_t featureLength = 33;
 };
+// Test names show the row, not its bytes.
+void PrintTo(const AnswerCase& row, std::ostream* out) { *out << row.name; }
 
 class TarrowAnswer : public TarrowTest, public ::testing::WithParamInterface<AnswerCase> {};
 

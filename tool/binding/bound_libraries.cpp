@@ -1,9 +1,36 @@
 #include "bound_libraries.h"
 
 #include <dlfcn.h>
+#include <unistd.h>
+
+#include <climits>
+#include <sstream>
+#include <vector>
 
 namespace corvane {
 namespace {
+
+// Where the libraries are looked for when the loader's own search (the
+// library path, the program's run path, the system) does not find them:
+// the build tree's output folders, then ../lib beside the program. The
+// loader's search is not enough when a sanitizer's runtime wraps dlopen,
+// which hides the program's run path.
+std::vector<std::string> fallbackFolders()
+{
+    std::vector<std::string> folders;
+#ifdef CORVANE_LIBRARY_FOLDERS
+    std::istringstream list(CORVANE_LIBRARY_FOLDERS);
+    for (std::string folder; std::getline(list, folder, ':');)
+        if (!folder.empty()) folders.push_back(folder);
+#endif
+    char self[PATH_MAX];
+    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
+    if (length > 0) {
+        std::string program(self, size_t(length));
+        folders.push_back(program.substr(0, program.rfind('/')) + "/../lib");
+    }
+    return folders;
+}
 
 class Library {
 public:
@@ -21,8 +48,14 @@ public:
         // Local binding: both libraries export the same names, and each
         // lookup must reach the library it was made in.
         handle_ = dlopen(file, RTLD_NOW | RTLD_LOCAL);
-        if (!handle_) error = std::string("cannot load ") + file + ": " + dlerror();
-        return handle_ != nullptr;
+        if (handle_) return true;
+        const std::string firstError = dlerror();
+        for (const std::string& folder : fallbackFolders()) {
+            handle_ = dlopen((folder + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
+            if (handle_) return true;
+        }
+        error = std::string("cannot load ") + file + ": " + firstError;
+        return false;
     }
 
     template <typename Function>
