@@ -2,6 +2,7 @@
 // process-wide library object. No exception crosses this boundary.
 #include "tarrow.h"
 
+#include "export_guard.h"
 #include "hidraw_platform.h"
 #include "tarrow_library.h"
 
@@ -16,26 +17,11 @@ reader::TarrowLibrary& library()
     return instance;
 }
 
-template <typename Call>
-int32_t guarded(Call&& call) noexcept
-{
-    try {
-        return call();
-    } catch (...) {
-        return -1;
-    }
-}
-
 }  // namespace
 
+using reader::guarded;
+
 extern "C" {
-
-int32_t nQuillon = 0;
-
-int32_t fnQuillon(void)
-{
-    return 42;
-}
 
 int32_t DevOpen(void)
 {
@@ -121,10 +107,3 @@ int32_t DevReadData(uint8_t* data)
 }
 
 }  // extern "C"
-
-CQuillon::CQuillon() = default;
-
-CQuillon& CQuillon::operator=(const CQuillon&)
-{
-    return *this;
-}

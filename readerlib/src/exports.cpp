@@ -2,6 +2,7 @@
 // process-wide library object. No exception crosses this boundary.
 #include "pellix.h"
 
+#include "export_guard.h"
 #include "hidraw_platform.h"
 #include "pellix_library.h"
 
@@ -17,26 +18,11 @@ reader::PellixLibrary& library()
     return instance;
 }
 
-template <typename Call>
-int32_t guarded(Call&& call) noexcept
-{
-    try {
-        return call();
-    } catch (...) {
-        return -1;
-    }
-}
-
 }  // namespace
 
+using reader::guarded;
+
 extern "C" {
-
-int32_t nQuillon = 0;
-
-int32_t fnQuillon(void)
-{
-    return 42;
-}
 
 int32_t DevOpen(void)
 {
@@ -117,10 +103,3 @@ int32_t DevGetMode(uint8_t* mode)
 }
 
 }  // extern "C"
-
-CQuillon::CQuillon() = default;
-
-CQuillon& CQuillon::operator=(const CQuillon&)
-{
-    return *this;
-}

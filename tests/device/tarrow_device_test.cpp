@@ -144,3 +144,23 @@ TEST_F(TarrowOnBench, BothLibrariesTarrowLoadedFirst)
 }
 
 }  // namespace
+
+namespace {
+
+// Loading a library runs nothing against a device, and the boilerplate
+// exports hold their fixed values.
+TEST_F(TarrowOnBench, LoadingTouchesNoDeviceAndBoilerplateHoldsItsValues)
+{
+    bench.add({.reader = &reader});
+    ::testing::internal::CaptureStdout();
+    for (const char* path : {PELLIX_LIBRARY, TARROW_LIBRARY}) {
+        LoadedLibrary library(path);
+        EXPECT_EQ(library.get<int32_t()>("fnQuillon")(), 42);
+        EXPECT_EQ(*reinterpret_cast<int32_t*>(library.get<void()>("nQuillon")), 0);
+    }
+    EXPECT_EQ(::testing::internal::GetCapturedStdout(), "");
+    EXPECT_TRUE(reader.requests().empty());
+    EXPECT_EQ(reader.answersRead(), 0u);
+}
+
+}  // namespace

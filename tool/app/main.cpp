@@ -39,6 +39,8 @@ int main(int argc, char** argv)
     }
 
     QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Corvane"));
+    QApplication::setApplicationVersion(QStringLiteral("2021.11.8.3"));
     corvane::applyWindowFont(application);
     corvane::QtMessageBoxes messageBoxes;
     corvane::SystemClock clock;
