@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFont>
 #include <QFontDatabase>
+#include <QStyle>
 
 namespace corvane {
 
@@ -18,6 +19,9 @@ void applyWindowFont(QApplication& application)
     QFont font(family);
     font.setPixelSize(10);
     application.setFont(font);
+    // The classic look draws group captions on the frame line, inside the
+    // group's laid-out box, as the positions of the controls assume.
+    application.setStyle(QStringLiteral("Windows"));
 }
 
 }  // namespace corvane
