@@ -1,0 +1,19 @@
+# A reader library as shipped: a shared library whose only visible symbols
+# are those of its version script. Both libraries export the same names;
+# -Bsymbolic binds each one's own calls to its own definitions, whichever
+# was loaded first.
+function(add_reader_library name)
+  cmake_parse_arguments(ARG "" "CORE;VERSION_SCRIPT" "SOURCES" ${ARGN})
+  add_library(${name} SHARED ${ARG_SOURCES}
+    ${PROJECT_SOURCE_DIR}/readerlib/src/boilerplate.cpp)
+  target_include_directories(${name} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include)
+  target_link_libraries(${name} PRIVATE ${ARG_CORE})
+  set_target_properties(${name} PROPERTIES
+    OUTPUT_NAME ${name}
+    VERSION ${PROJECT_VERSION}
+    SOVERSION ${PROJECT_VERSION_MAJOR}
+    LINK_DEPENDS ${ARG_VERSION_SCRIPT})
+  target_link_options(${name} PRIVATE
+    -Wl,--version-script=${ARG_VERSION_SCRIPT}
+    -Wl,-Bsymbolic)
+endfunction()
