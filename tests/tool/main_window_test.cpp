@@ -17,15 +17,18 @@
 
 #include "main_window.h"
 #include "window_fakes.h"
-#include "window_layout.h"
 
 namespace corvane {
 namespace {
 
+// The clock starts here; every library call takes 200 ms of it.
 const QString kStamp = "2021-11-08 14:03:27.415->";
 
-class WindowTest : public ::testing::Test {
-protected:
+// The window over its fakes, with what a test does to it and reads from it.
+class WindowWithFakes {
+public:
+    WindowWithFakes() { libraries.clock = &clock; }
+
     template <typename T = QWidget>
     T* find(const char* name)
     {
@@ -60,36 +63,122 @@ protected:
     MainWindow window{libraries, boxes, clock};
 };
 
+class WindowTest : public ::testing::Test, protected WindowWithFakes {};
+
+// Every control as the window must show it, written out here rather than
+// taken from the table the window is built from.
+struct Control {
+    const char* name;
+    const char* kind;    // the widget's class
+    const char* parent;  // "Form2": the window
+    QRect geometry;      // left, top, width, height in the parent
+    const char* caption;
+    bool shown;
+};
+
+const Control kControls[] = {
+    {"grp1", "QGroupBox", "Form2", {8, -2, 454, 80}, "ID Format", true},
+    {"chb_A", "QCheckBox", "grp1", {11, 24, 52, 15}, "A", true},
+    {"chb_R", "QCheckBox", "grp1", {82, 24, 52, 15}, "R", true},
+    {"chb_S", "QCheckBox", "grp1", {154, 24, 52, 15}, "S", true},
+    {"chb_Ax", "QCheckBox", "grp1", {154, 49, 52, 15}, "Ax", true},
+    {"chb_B13", "QCheckBox", "grp1", {222, 24, 68, 15}, "B13", true},
+    {"chb_B8", "QCheckBox", "grp1", {11, 49, 52, 15}, "B8", true},
+    {"chb_V", "QCheckBox", "grp1", {82, 49, 52, 15}, "V", true},
+    {"chb_10H", "QCheckBox", "grp1", {222, 49, 63, 15}, "10H", true},
+    {"chb_R10", "QCheckBox", "grp1", {277, 49, 67, 15}, "R(10)", false},
+    {"Button3", "QPushButton", "grp1", {349, 24, 76, 46}, "DownLoad", false},
+    {"grp2", "QGroupBox", "Form2", {6, 83, 456, 80}, "IC Format(4UID)", true},
+    {"chb_MFD", "QCheckBox", "grp2", {13, 19, 45, 15}, "MFD", true},
+    {"chb_MFR9", "QCheckBox", "grp2", {70, 19, 45, 15}, "MFR", true},
+    {"chb_MFV", "QCheckBox", "grp2", {181, 19, 45, 15}, "MFV", true},
+    {"chb_MFD9", "QCheckBox", "grp2", {230, 19, 52, 15}, "MFD9", true},
+    {"chb_8H_Forward", "QCheckBox", "grp2", {13, 44, 85, 21}, "8H_Forward", true},
+    {"chb_8H_Reverse", "QCheckBox", "grp2", {102, 44, 85, 21}, "8H_Reverse", true},
+    {"Button4", "QPushButton", "grp2", {350, 19, 76, 47}, "DownLoad", false},
+    {"Button5", "QPushButton", "grp2", {286, 50, 60, 20}, "Button5", false},
+    {"chb_MFL", "QCheckBox", "grp2", {125, 19, 45, 15}, "MFL", true},
+    {"grp3", "QGroupBox", "Form2", {6, 168, 456, 80}, "IC Format(7UID)", true},
+    {"cb_14H_Forward", "QCheckBox", "grp3", {20, 26, 90, 15}, "14H_Forward", true},
+    {"cb_14H17D_Forward", "QCheckBox", "grp3", {114, 25, 104, 15}, "14H17D_Forward", true},
+    {"cb_14H_Reverse", "QCheckBox", "grp3", {20, 50, 78, 15}, "14H_Reverse", true},
+    {"cb_14H17D_Reverse", "QCheckBox", "grp3", {114, 50, 109, 15}, "14H17D_Reverse", true},
+    {"grp4", "QGroupBox", "Form2", {594, 0, 286, 412}, "Info", true},
+    {"mmo1", "QPlainTextEdit", "grp4", {}, "", true},  // fills the group
+    {"grp5", "QGroupBox", "Form2", {6, 253, 282, 151}, "Frequency Select (Only use for LF/HF readers)", true},
+    {"Label1", "QLabel", "grp5", {12, 104, 183, 12}, "Tips:LF Reader Please Choose This Mode", false},
+    {"Label2", "QLabel", "grp5", {13, 22, 3, 12}, "", true},
+    {"rb13", "QRadioButton", "grp5", {12, 70, 137, 15}, "Double Frequency Mode", true},
+    {"rb14", "QRadioButton", "grp5", {12, 22, 150, 15}, "Single LF Frequency Mode", true},
+    {"rb1", "QRadioButton", "grp5", {12, 46, 150, 15}, "Single HF Frequency Mode", true},
+    {"btn7", "QPushButton", "grp5", {181, 51, 60, 31}, "Set Mode", true},
+    {"rb_lf", "QRadioButton", "grp5", {13, 122, 244, 13}, "Single LF Reader Not Double Frequency Reader", false},
+    {"grp6", "QGroupBox", "Form2", {290, 252, 172, 152}, "Other", true},
+    {"chk1", "QCheckBox", "grp6", {13, 19, 71, 14}, "Add Prefix", true},
+    {"btn1", "QPushButton", "grp6", {12, 38, 60, 20}, "Set Prefix", true},
+    {"Ed_1", "QLineEdit", "grp6", {13, 58, 77, 20}, "", false},
+    {"btn2", "QPushButton", "grp6", {12, 82, 60, 20}, "GetVersion", false},
+    {"stat1", "QStatusBar", "Form2", {0, 412, 880, 15}, "", true},  // along the bottom edge
+    {"ListBox1", "QListWidget", "Form2", {466, 6, 124, 242}, "", true},
+    {"btn_Prefix", "QPushButton", "Form2", {646, 198, 124, 34}, "No Prefix", false},
+    {"Button2", "QPushButton", "Form2", {466, 252, 124, 35}, "Clear", true},
+    {"btn_AutoDownLoad", "QPushButton", "Form2", {466, 373, 124, 35}, "Set ID/IC(4UID)", true},
+    {"Button6", "QPushButton", "Form2", {646, 158, 124, 35}, "formate", false},
+    {"Button7", "QPushButton", "Form2", {646, 236, 124, 35}, "Set ID", false},
+    {"Button1", "QPushButton", "Form2", {466, 313, 124, 35}, "Set IC(7UID)", true},
+};
+
+// The text a control shows: its caption, or what it holds.
+QString shownText(QWidget* widget)
+{
+    if (auto* button = qobject_cast<QAbstractButton*>(widget)) return button->text();
+    if (auto* group = qobject_cast<QGroupBox*>(widget)) return group->title();
+    if (auto* label = qobject_cast<QLabel*>(widget)) return label->text();
+    if (auto* edit = qobject_cast<QLineEdit*>(widget)) return edit->text();
+    if (auto* memo = qobject_cast<QPlainTextEdit*>(widget)) return memo->toPlainText();
+    if (auto* list = qobject_cast<QListWidget*>(widget)) return list->count() ? "rows" : "";
+    if (auto* bar = qobject_cast<QStatusBar*>(widget)) return bar->findChild<QLabel*>()->text();
+    return "?";
+}
+
 TEST_F(WindowTest, StartsWithEveryComponentInItsPlace)
 {
     window.show();
     EXPECT_EQ(window.windowTitle(), "RFID Reader Config_ Produced By  Harlowden           Bate3.0.0.5");
     EXPECT_EQ(window.geometry(), QRect(500, 245, 880, 427));
-    for (const Component& c : windowComponents()) {
+    QStringList expectedNames;
+    for (const Control& c : kControls) {
+        SCOPED_TRACE(c.name);
+        expectedNames << c.name;
         QWidget* widget = find(c.name);
         ASSERT_NE(widget, nullptr);
-        const QString parent = c.parent ? c.parent : "Form2";
-        if (c.kind != ComponentKind::Memo) {
-            EXPECT_EQ(widget->parentWidget()->objectName(), parent) << c.name;
-            if (c.kind != ComponentKind::StatusBar) {
-                EXPECT_EQ(widget->geometry(), QRect(c.left, c.top, c.width, c.height)) << c.name;
-            }
+        EXPECT_STREQ(widget->metaObject()->className(), c.kind);
+        EXPECT_EQ(widget->parentWidget()->objectName(), c.parent);
+        if (c.geometry.isValid()) {
+            EXPECT_EQ(widget->geometry(), c.geometry);
         }
-        EXPECT_EQ(widget->isVisible(), c.shown) << c.name;
-        if (auto* button = qobject_cast<QAbstractButton*>(widget)) {
-            EXPECT_EQ(button->text(), c.caption) << c.name;
-        }
-        if (auto* group = qobject_cast<QGroupBox*>(widget)) {
-            EXPECT_EQ(group->title(), c.caption);
-        }
+        EXPECT_EQ(shownText(widget), c.caption);
+        EXPECT_EQ(widget->isVisible(), c.shown);
     }
-    EXPECT_EQ(windowComponents().size(), 49u);
+    // The log fills its group inside the group's frame and title.
+    const QRect inside = find("grp4")->contentsRect();
+    const QRect log = find("mmo1")->geometry();
+    EXPECT_TRUE(inside.contains(log));
+    EXPECT_GE(log.width(), inside.width() - 4);
+    EXPECT_GE(log.height(), inside.height() - 4);
+
+    // No control beyond the table (Qt's own inner parts aside).
+    QStringList names;
+    for (const QWidget* widget : window.findChildren<QWidget*>()) {
+        const QString name = widget->objectName();
+        if (!name.isEmpty() && !name.startsWith("qt_") && name != "stat1_panel") names << name;
+    }
+    names.sort();
+    expectedNames.sort();
+    EXPECT_EQ(names, expectedNames);
+
     EXPECT_TRUE(find<QRadioButton>("rb13")->isChecked());
     EXPECT_TRUE(find<QCheckBox>("chk1")->isChecked());
-    EXPECT_TRUE(listRows().isEmpty());
-    EXPECT_TRUE(logLines().isEmpty());
-    EXPECT_EQ(status(), "");
-    EXPECT_EQ(find("grp4")->geometry(), QRect(594, 0, 286, 412));
 }
 
 TEST_F(WindowTest, GroupsWidenAndInfoKeepsToTheRightEdge)
@@ -122,8 +211,6 @@ TEST_F(WindowTest, CheckBoxesAreViewsOfTheSelection)
     EXPECT_FALSE(find<QCheckBox>("chb_MFD")->isChecked());
     EXPECT_EQ(listRows(), QStringList{"MFL"});
 
-    libraries.statuses["DevOpen"] = -1;
-    press("btn_AutoDownLoad");  // a message box, nothing logged
     find<QPlainTextEdit>("mmo1")->appendPlainText("some line");
     press("Button2");
     EXPECT_TRUE(listRows().isEmpty());
@@ -131,6 +218,8 @@ TEST_F(WindowTest, CheckBoxesAreViewsOfTheSelection)
     EXPECT_FALSE(find<QCheckBox>("chb_MFL")->isChecked());
 }
 
+// The stamp is taken once, before DevOpen: the clock has moved on by 600 ms
+// when the second line is written.
 TEST_F(WindowTest, SetIDAndIC4UIDSendsICThenIDWithOneStamp)
 {
     for (const char* box : {"chb_A", "chb_MFD", "chb_V", "chb_MFL"}) clickBox(box);
@@ -147,12 +236,6 @@ TEST_F(WindowTest, SetIDAndIC4UIDFailures)
     libraries.statuses["DevSetIDFormat"] = 0x1FFFF;  // low 16 bits signed: -1
     press("btn_AutoDownLoad");
     EXPECT_EQ(logLines(), (QStringList{kStamp + "HF DownLoad Fail!", kStamp + "LF DownLoad Fail!"}));
-
-    libraries.calls.clear();
-    libraries.statuses["DevOpen"] = -1;
-    press("btn_AutoDownLoad");
-    EXPECT_EQ(libraries.calls, QStringList{"DevOpen()"});
-    EXPECT_EQ(boxes.shown, QStringList{"message: Connect Fail"});
 }
 
 // Once the reader is open a failure raised by a call is discarded: the
@@ -214,31 +297,35 @@ TEST_F(WindowTest, SetIC7UIDAfterClearSendsAnEmptyList)
     EXPECT_EQ(logLines(), QStringList{kStamp + "DownLoad Fail!"});
 }
 
-TEST_F(WindowTest, SetModeWaitsASecondAndLogsAfterTheWait)
+// The line is written after the one-second wait but carries the stamp
+// taken before DevOpen; the next press takes a stamp of its own.
+TEST_F(WindowTest, SetModeWaitsASecondAndLogsTheStampFromBeforeTheWait)
 {
     window.show();
     find<QRadioButton>("rb1")->click();
-    libraries.statuses["DevOpen"] = -1;  // not looked at
-    // A button pressed during the wait runs inside it.
-    QTimer::singleShot(0, [&] { press("btn1"); });
     press("btn7");
-    EXPECT_EQ(libraries.calls, (QStringList{"DevOpen()", "DevSetMode(2)", "DevOpen()"}));
-    EXPECT_EQ(boxes.shown, QStringList{"message: Connect Fail"});
-    EXPECT_EQ(logLines(), QStringList{kStamp + "HF Mode Selected"});
+    EXPECT_EQ(libraries.calls, (QStringList{"DevOpen()", "DevSetMode(2)"}));
     EXPECT_EQ(clock.sleeps, 1000);
+    EXPECT_EQ(clock.now(), QDateTime(QDate(2021, 11, 8), QTime(14, 3, 28, 815)));
+    EXPECT_EQ(logLines(), QStringList{kStamp + "HF Mode Selected"});
 
     libraries.statuses["DevSetMode"] = -1;
     find<QRadioButton>("rb14")->click();
     press("btn7");
-    EXPECT_EQ(logLines().last(), kStamp + "LF Mode Set Fail!");
+    EXPECT_EQ(logLines().last(), "2021-11-08 14:03:28.815->LF Mode Set Fail!");
 }
 
+// A button pressed during the wait runs inside it, with its own stamp, and
+// its line comes before Set Mode's.
 TEST_F(WindowTest, SetModeLineComesAfterLinesWrittenDuringTheWait)
 {
     window.show();
     QTimer::singleShot(0, [&] { press("btn1"); });
     press("btn7");
-    EXPECT_EQ(logLines(), (QStringList{kStamp + "Add prefix Success!", kStamp + "Double Frequency Mode Selected"}));
+    EXPECT_EQ(libraries.calls,
+              (QStringList{"DevOpen()", "DevSetMode(3)", "DevOpen()", "DevSetEnter(1)"}));
+    EXPECT_EQ(logLines(), (QStringList{"2021-11-08 14:03:27.815->Add prefix Success!",
+                                       kStamp + "Double Frequency Mode Selected"}));
 }
 
 TEST_F(WindowTest, WaitEndsWhenTheTickCounterWrapsNegative)
@@ -262,15 +349,10 @@ TEST_F(WindowTest, SetPrefix)
     find<QCheckBox>("chk1")->setChecked(false);
     press("btn1");
     EXPECT_EQ(libraries.calls.last(), "DevSetEnter(0)");
-    EXPECT_EQ(logLines().last(), kStamp + "Remove prefix Success!");
+    EXPECT_EQ(logLines().last(), "2021-11-08 14:03:27.815->Remove prefix Success!");
 
     libraries.statuses["DevSetEnter"] = -1;
     press("btn1");
-    EXPECT_EQ(logLines().size(), 2);
-
-    libraries.statuses["DevOpen"] = -1;
-    press("btn1");
-    EXPECT_EQ(boxes.shown, QStringList{"message: Connect Fail"});
     EXPECT_EQ(logLines().size(), 2);
 }
 
@@ -316,11 +398,11 @@ TEST_F(WindowTest, HiddenReadAndQueryButtons)
                                         "message: Setting LF Format 9 (no name)"}));
 
     libraries.calls.clear();
-    libraries.statuses["DevGetVersion"] = -1;
     press("btn2");
     EXPECT_EQ(libraries.calls, QStringList{"DevGetVersion()"});  // no DevOpen
-    EXPECT_EQ(find<QLineEdit>("Ed_1")->text(), "");
-    libraries.statuses["DevGetVersion"] = 0;
+    EXPECT_EQ(find<QLineEdit>("Ed_1")->text(), "VR-1.0.0");
+    // A failed read leaves the text the last good one wrote.
+    libraries.statuses["DevGetVersion"] = -1;
     press("btn2");
     EXPECT_EQ(find<QLineEdit>("Ed_1")->text(), "VR-1.0.0");
 }
@@ -348,10 +430,46 @@ TEST_F(WindowTest, PrefixToggleAlternates)
     EXPECT_EQ(logLines(), (QStringList{"Remove prefix Success!", "Add prefix Success!"}));
     EXPECT_EQ(find<QPushButton>("btn_Prefix")->text(), "No Prefix");
 
+    // A failed open keeps the caption's new text.
     libraries.statuses["DevOpen"] = -1;
     press("btn_Prefix");
     EXPECT_EQ(find<QPushButton>("btn_Prefix")->text(), "With Prefix");
-    EXPECT_TRUE(boxes.shown.isEmpty());
+}
+
+// DevOpen failing, command by command: the message box or silence, the log
+// lines, and the calls made. Only Set Mode goes on, showing the failure as
+// a failed setting.
+TEST(WindowCommands, WhenDevOpenFails)
+{
+    const struct {
+        const char* button;
+        std::vector<const char*> ticks;  // what the command needs to get as far as DevOpen
+        bool connectFail;
+        QStringList log;
+        QStringList calls;
+    } cases[] = {
+        {"btn_AutoDownLoad", {"chb_A", "chb_MFD"}, true, {}, {"DevOpen()"}},
+        {"Button1", {"cb_14H_Forward"}, true, {}, {"DevOpen()"}},
+        {"btn7", {}, false, {kStamp + "Double Frequency Mode Selected"}, {"DevOpen()", "DevSetMode(3)"}},
+        {"btn1", {}, true, {}, {"DevOpen()"}},
+        {"Button3", {"chb_A"}, true, {}, {"DevOpen()"}},
+        {"Button4", {"chb_MFD"}, true, {}, {"DevOpen()"}},
+        {"Button5", {}, true, {}, {"DevOpen()"}},
+        {"Button6", {}, false, {}, {"DevOpen()"}},
+        {"Button7", {"chb_A"}, true, {}, {"DevOpen()"}},
+        {"btn_Prefix", {}, false, {}, {"DevOpen()"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.button);
+        WindowWithFakes w;
+        w.window.show();
+        for (const char* box : c.ticks) w.clickBox(box);
+        w.libraries.statuses["DevOpen"] = -1;
+        w.press(c.button);
+        EXPECT_EQ(w.boxes.shown, c.connectFail ? QStringList{"message: Connect Fail"} : QStringList{});
+        EXPECT_EQ(w.logLines(), c.log);
+        EXPECT_EQ(w.libraries.calls, c.calls);
+    }
 }
 
 TEST_F(WindowTest, ClosingCallsDevCloseOnce)
@@ -364,7 +482,7 @@ TEST_F(WindowTest, ClosingCallsDevCloseOnce)
 
 TEST_F(WindowTest, StampKeepsLeadingZeros)
 {
-    clock.fixedNow = QDateTime(QDate(2021, 1, 2), QTime(9, 5, 7, 4));
+    clock.startTime = QDateTime(QDate(2021, 1, 2), QTime(9, 5, 7, 4));
     press("btn1");
     EXPECT_EQ(logLines(), QStringList{"2021-01-02 09:05:07.004->Add prefix Success!"});
 }

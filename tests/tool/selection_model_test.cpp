@@ -146,6 +146,34 @@ TEST_F(SelectionTest, WholeListMappingAndItsFailure)
     EXPECT_EQ(four.mapWholeList(four.ic4Table()), (Codes{1, 2}));
 }
 
+// The tables the window draws its codes from, entry by entry in their
+// order: a wrong code sends the reader a format nobody chose.
+TEST_F(SelectionTest, EveryNameOfEachTableMapsToItsCode)
+{
+    using Entries = std::vector<std::pair<std::string, uint8_t>>;
+    const struct {
+        const char* table;
+        const CodeTable& codes;
+        Entries entries;
+    } tables[] = {
+        {"IC4UIDFormatTable", model.ic4Table(),
+         {{"MFD", 1}, {"MFR", 2}, {"MFV", 3}, {"8H_Forward", 4}, {"8H_Reverse", 5}, {"MFD9", 6},
+          {"MFL", 7}}},
+        {"IDFormatTable", model.idTable(),
+         {{"A", 1}, {"R", 2}, {"V", 3}, {"Ax", 4}, {"B13", 5}, {"B8", 6}, {"S", 7}, {"10H", 8}}},
+        {"IC7UIDFormatTable", model.ic7Table(),
+         {{"14H_Forward", 1}, {"14H_Reverse", 2}, {"14H17D_Forward", 3}, {"14H17D_Reverse", 4}}},
+    };
+    for (const auto& t : tables) {
+        std::vector<std::string> written;
+        for (const auto& [name, code] : t.entries) {
+            EXPECT_EQ(t.codes.codeOf(name), code) << t.table << " " << name;
+            written.push_back(name + "=" + std::to_string(code));
+        }
+        EXPECT_EQ(t.codes.entries(), written) << t.table;
+    }
+}
+
 TEST_F(SelectionTest, IDCodesOnlyAndTableLookupsIgnoreCase)
 {
     tick("chb_MFD");

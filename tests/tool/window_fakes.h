@@ -1,6 +1,6 @@
 // Stand-ins for what the window talks to: a recording pair of reader
-// libraries, message boxes a test answers at once, and a clock that never
-// sleeps.
+// libraries, message boxes a test answers at once, and a virtual clock that
+// moves on as the window sleeps and as library calls take their time.
 #pragma once
 
 #include <QDateTime>
@@ -16,6 +16,31 @@
 
 namespace corvane {
 
+// Time starts at startTime and moves on only when something takes time: a
+// sleep of the window's wait, or a library call (see RecordingLibraries).
+class VirtualClock final : public HostClock {
+public:
+    QDateTime startTime = QDateTime(QDate(2021, 11, 8), QTime(14, 3, 27, 415));
+    int64_t elapsedMs = 0;
+    int32_t ticks = 1000;
+    int sleeps = 0;
+    std::function<void()> onSleep;  // runs inside a wait, once per millisecond
+
+    QDateTime now() override { return startTime.addMSecs(elapsedMs); }
+    int32_t tickCount() override { return ticks; }
+    void sleepOneMillisecond() override
+    {
+        ++sleeps;
+        advance(1);
+        if (onSleep) onSleep();
+    }
+    void advance(int32_t milliseconds)
+    {
+        elapsedMs += milliseconds;
+        ticks = int32_t(uint32_t(ticks) + uint32_t(milliseconds));
+    }
+};
+
 class RecordingLibraries final : public ReaderLibraries {
 public:
     QStringList calls;                      // e.g. "DevSetICFormat(01 07)"
@@ -24,6 +49,9 @@ public:
     uint8_t lfCode = 1;
     QByteArray version = "VR-1.0.0";
     int closes = 0;
+    // Every call takes this long on the clock, as a reader's exchange does.
+    VirtualClock* clock = nullptr;
+    int32_t callMilliseconds = 200;
 
     int32_t devOpen() override { return call("DevOpen", {}); }
     void devClose() override { ++closes; calls << "DevClose"; }
@@ -64,6 +92,7 @@ private:
     int32_t call(const QString& name, const QString& arguments)
     {
         calls << name + "(" + arguments + ")";
+        if (clock) clock->advance(callMilliseconds);
         if (throwIn == name) throw std::runtime_error("failure inside " + name.toStdString());
         const auto it = statuses.find(name);
         return it == statuses.end() ? 0 : it->second;
@@ -78,21 +107,5 @@ public:
     void error(const QString& text) override { shown << "error: " + text; }
 };
 
-class VirtualClock final : public HostClock {
-public:
-    QDateTime fixedNow = QDateTime(QDate(2021, 11, 8), QTime(14, 3, 27, 415));
-    int32_t ticks = 1000;
-    int sleeps = 0;
-    std::function<void()> onSleep;  // runs inside a wait, once per millisecond
-
-    QDateTime now() override { return fixedNow; }
-    int32_t tickCount() override { return ticks; }
-    void sleepOneMillisecond() override
-    {
-        ++sleeps;
-        ticks = int32_t(uint32_t(ticks) + 1);
-        if (onSleep) onSleep();
-    }
-};
 
 }  // namespace corvane

@@ -1,6 +1,8 @@
 // Pictures of the window on a real X server (run under xvfb-run): its
 // starting state, and with a selection and log lines. The PNGs are written
-// to the build folder for a person to look at.
+// to the build folder for a person to look at. This is no check of the
+// layout (the window tests compare every control with its place, caption
+// and visibility); it fails only when the pictures cannot be taken.
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
