@@ -112,6 +112,11 @@ std::set<std::string> readerExports(const char* exportsFile)
     return names;
 }
 
+int failureCount()
+{
+    return ::testing::UnitTest::GetInstance()->current_test_info()->result()->total_part_count();
+}
+
 // Each row on a machine of its own with one reader; with openFirst the row
 // runs on a connection DevOpen made, as the reader library's callers do.
 void runRows(const char* libraryPath, const char* exportsFile, bool openFirst,
@@ -122,6 +127,7 @@ void runRows(const char* libraryPath, const char* exportsFile, bool openFirst,
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         covered.insert(row.name);
+        const int failuresBefore = failureCount();
         sim::ReaderBench bench;
         sim::VirtualReader reader(readerSettings());
         bench.add({.reader = &reader});
@@ -141,8 +147,8 @@ void runRows(const char* libraryPath, const char* exportsFile, bool openFirst,
         EXPECT_EQ(received, expected);
         EXPECT_EQ(outcome.status, row.status);
         EXPECT_EQ(outcome.handedBack, row.handedBack);
-        // Failure messages were captured with the trace.
-        if (::testing::Test::HasFailure()) std::fputs(trace.c_str(), stderr);
+        // The trace, and failure messages of the call captured with it.
+        if (failureCount() > failuresBefore) std::fputs(trace.c_str(), stderr);
     }
     EXPECT_EQ(covered, readerExports(exportsFile));
 }
