@@ -8,7 +8,8 @@
  * state and writes nothing to any output. Calls from several threads are
  * serialised: a call blocks until the one running in another thread has
  * returned, its search and waits included. The library may still be called
- * from exit handlers and destructors of global objects.
+ * from exit handlers and destructors of global objects; once loaded, it
+ * stays loaded until the process ends (dlclose does not unload it).
  *
  * Results of the commands: 0 success; -1 the exchange failed or the answer
  * was refused; -2 no reader could be opened (nothing sent). Outputs are

@@ -8,7 +8,8 @@
  * The library keeps one process-wide state. Calls from several threads are
  * serialised: a call blocks until the one running in another thread has
  * returned, its waits included. The library may still be called from exit
- * handlers and destructors of global objects.
+ * handlers and destructors of global objects; once loaded, it stays loaded
+ * until the process ends (dlclose does not unload it).
  *
  * Results: 0 success; -1 the exchange failed or the reader refused;
  * -2 an argument out of range (nothing sent); -3 a format code above the
