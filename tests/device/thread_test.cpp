@@ -29,8 +29,8 @@ protected:
         bench.add({.reader = &reader});
     }
 
+    sim::VirtualReader reader;  // outlives the bench that answers from it
     sim::ReaderBench bench;
-    sim::VirtualReader reader;
 };
 
 // Runs first and second at once, each kCallsPerThread times; returns what
