@@ -1,7 +1,9 @@
 # A reader library as shipped: a shared library whose only visible symbols
 # are those of its version script. Both libraries export the same names;
 # -Bsymbolic binds each one's own calls to its own definitions, whichever
-# was loaded first.
+# was loaded first. Its process-wide state is never destroyed, so once
+# loaded it stays loaded (-z nodelete): dlclose neither strands that state
+# nor pulls the code from under a late caller.
 function(add_reader_library name)
   cmake_parse_arguments(ARG "" "CORE;VERSION_SCRIPT" "SOURCES" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES}
@@ -15,5 +17,6 @@ function(add_reader_library name)
     LINK_DEPENDS ${ARG_VERSION_SCRIPT})
   target_link_options(${name} PRIVATE
     -Wl,--version-script=${ARG_VERSION_SCRIPT}
-    -Wl,-Bsymbolic)
+    -Wl,-Bsymbolic
+    -Wl,-z,nodelete)
 endfunction()

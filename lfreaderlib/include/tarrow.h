@@ -4,12 +4,19 @@
  *
  * No DevOpen is needed before a command: each command searches for the
  * reader, opens it, makes one exchange (at least 250 ms), and closes it
- * again, whatever was open before. The library keeps process-wide state,
- * is not thread-safe and writes nothing to any output.
+ * again, whatever was open before. The library keeps one process-wide
+ * state and writes nothing to any output. Calls from several threads are
+ * serialised: a call blocks until the one running in another thread has
+ * returned, its search and waits included. The library may still be called
+ * from exit handlers and destructors of global objects; once loaded, it
+ * stays loaded until the process ends (dlclose does not unload it).
  *
  * Results of the commands: 0 success; -1 the exchange failed or the answer
  * was refused; -2 no reader could be opened (nothing sent). Outputs are
  * written only on success. Byte arguments: only the low byte counts.
+ * A null pointer where the library must read or write bytes gives -1
+ * before any search, with nothing sent and nothing written (DevSetFeature
+ * with length 0 reads nothing and sends a zero report).
  */
 #ifndef TARROW_H
 #define TARROW_H

@@ -78,23 +78,24 @@ int32_t TarrowLibrary::setValue(uint8_t code, uint8_t value)
 
 int32_t TarrowLibrary::getValue(uint8_t code, uint8_t* value)
 {
+    if (!value) return kExchangeFailed;
     const uint8_t response = frame::responseCodeFor(code);
     return run({code, {}, 0, [=](const Answer& answer) {
                     const auto b = oneByteAnswer(answer, response);
-                    if (b && value) *value = *b;
+                    if (b) *value = *b;
                     return b.has_value();
                 }});
 }
 
 int32_t TarrowLibrary::getVersion(uint8_t* data, uint8_t* length)
 {
+    if (!data || !length) return kExchangeFailed;
     const uint8_t response = frame::responseCodeFor(kGetVersion);
     return run({kGetVersion, {}, 0, [=](const Answer& answer) {
                     const auto payload = countedAnswer(answer, response);
                     if (!payload) return false;
-                    if (data && !payload->empty())
-                        std::memcpy(data, payload->data(), payload->size());
-                    if (length) *length = uint8_t(payload->size());
+                    if (!payload->empty()) std::memcpy(data, payload->data(), payload->size());
+                    *length = uint8_t(payload->size());
                     return true;
                 }});
 }
@@ -111,8 +112,9 @@ int32_t TarrowLibrary::getMode(uint8_t* mode) { return getValue(kGetMode, mode);
 
 int32_t TarrowLibrary::writeData(const uint8_t* data)
 {
-    uint8_t block[kDataBlockSize] = {};
-    if (data) std::memcpy(block, data, kDataBlockSize);
+    if (!data) return kExchangeFailed;
+    uint8_t block[kDataBlockSize];
+    std::memcpy(block, data, kDataBlockSize);
     const uint8_t response = frame::responseCodeFor(kWriteData);
     return run({kWriteData, block, 0,
                 [=](const Answer& answer) { return isStatusAnswer(answer, response); }});
@@ -120,10 +122,11 @@ int32_t TarrowLibrary::writeData(const uint8_t* data)
 
 int32_t TarrowLibrary::readData(uint8_t* data)
 {
+    if (!data) return kExchangeFailed;
     const uint8_t response = frame::responseCodeFor(kReadData);
     return run({kReadData, {}, kReadDataExtraWaitMs, [=](const Answer& answer) {
                     const auto block = blockAnswer(answer, response);
-                    if (block && data) std::memcpy(data, block->data(), kDataBlockSize);
+                    if (block) std::memcpy(data, block->data(), kDataBlockSize);
                     return block.has_value();
                 }});
 }

@@ -1,7 +1,8 @@
 // The whole state of the LF reader library and the operations on it.
 //
 // Every command opens the reader, makes one exchange in the 256-byte report
-// buffer and closes the reader again. The exported C functions forward to
+// buffer and closes the reader again. A command given a null pointer for
+// bytes it must read or write returns -1 before the search. The exported C functions forward to
 // one process-wide instance; tests build their own over the fake platform.
 #pragma once
 

@@ -4,12 +4,19 @@
  *
  * Call DevOpen first: it finds the reader among the machine's HID interfaces
  * and keeps it open for every later call until DevClose. Each command makes
- * one request/response exchange of at least 200 ms and blocks the caller;
- * the library keeps process-wide state and is not thread-safe.
+ * one request/response exchange of at least 200 ms and blocks the caller.
+ * The library keeps one process-wide state. Calls from several threads are
+ * serialised: a call blocks until the one running in another thread has
+ * returned, its waits included. The library may still be called from exit
+ * handlers and destructors of global objects; once loaded, it stays loaded
+ * until the process ends (dlclose does not unload it).
  *
  * Results: 0 success; -1 the exchange failed or the reader refused;
  * -2 an argument out of range (nothing sent); -3 a format code above the
  * list's limit (nothing sent). Outputs are written only on success.
+ * A null pointer where the library must read or write bytes gives -1 with
+ * nothing sent and nothing written (a list count out of range still gives
+ * -2 first; DevSetFeature with len 0 reads nothing and sends a zero report).
  * The library writes progress lines to standard output.
  */
 #ifndef PELLIX_H

@@ -18,7 +18,7 @@ int32_t PellixLibrary::setList(uint8_t code, const uint8_t* codes, uint8_t count
                                uint8_t maxCount, uint8_t maxCode)
 {
     if (count == 0 || count > maxCount) return kArgumentOutOfRange;
-    if (!codes) return kArgumentOutOfRange;
+    if (!codes) return kExchangeFailed;  // no list to read: refused, nothing sent
     // The whole list is checked before anything goes out.
     for (uint8_t i = 0; i < count; ++i)
         if (codes[i] > maxCode) return kCodeOutOfRange;
@@ -41,6 +41,9 @@ int32_t PellixLibrary::setValue(uint8_t code, uint8_t value)
 
 int32_t PellixLibrary::getList(uint8_t code, uint8_t* data, uint8_t* length)
 {
+    // Both outputs are needed before the reader is asked: how much data
+    // comes back is known only from the answer.
+    if (!data || !length) return kExchangeFailed;
     uint8_t request[kRequestSize] = {};
     frame::buildRequest(request, code, {});
     const int32_t status = exchange(request, code);
@@ -55,12 +58,13 @@ int32_t PellixLibrary::getList(uint8_t code, uint8_t* data, uint8_t* length)
 
 int32_t PellixLibrary::getValue(uint8_t code, uint8_t* value)
 {
+    if (!value) return kExchangeFailed;
     uint8_t request[kRequestSize] = {};
     frame::buildRequest(request, code, {});
     const int32_t status = exchange(request, code);
     if (status != kSuccess) return status;
     if (parser_.responseLength != 1) return kExchangeFailed;
-    if (value) *value = parser_.responseData[0];
+    *value = parser_.responseData[0];
     return kSuccess;
 }
 
@@ -118,12 +122,13 @@ int32_t PellixLibrary::setMode(uint8_t mode)
 
 int32_t PellixLibrary::getMode(uint8_t* mode)
 {
+    if (!mode) return kExchangeFailed;
     uint8_t answered = 0;
     const int32_t status = getValue(kGetMode, &answered);
     if (status != kSuccess) return status;
     // The mode is stored before it is judged: a reader reporting mode 0
     // hands the caller that 0 along with the failure.
-    if (mode) *mode = answered;
+    *mode = answered;
     return answered == 0 ? kExchangeFailed : kSuccess;
 }
 

@@ -39,11 +39,14 @@ int32_t PellixLibrary::setFeature(const uint8_t* data, uint32_t length)
 
 int32_t PellixLibrary::getFeature(uint8_t* data)
 {
+    // Without room for the report nothing is read: a read may consume the
+    // reader's answer.
+    if (!data) return commands::kExchangeFailed;
     // The report id asked for is whatever stands first in the buffer: the
     // id of the last report sent or read.
     const uint32_t length = connection_.transferLength(kReportBufferSize);
     if (hid_.getFeature(connection_.deviceHandle, reportBuffer_, length)) {
-        if (data) std::memcpy(data, reportBuffer_, length);
+        std::memcpy(data, reportBuffer_, length);
         return commands::kSuccess;
     }
     trace_.print("DevGetFeature Error Code :%d\r\n", int(hid_.lastError()));

@@ -31,7 +31,8 @@ public:
     int32_t getFeature(uint8_t* data);
 
     // Commands; outputs are written only on success (DevGetMode also stores a
-    // mode of 0, which it reports as a failure).
+    // mode of 0, which it reports as a failure). A null pointer for bytes a
+    // call must read or write gives -1 with nothing sent.
     int32_t getVersion(uint8_t* data, uint8_t* length);
     int32_t setICFormat(const uint8_t* codes, uint8_t count);
     int32_t getICFormat(uint8_t* data, uint8_t* length);

@@ -229,22 +229,51 @@ TEST_F(PellixTest, ExchangeWaitsExactly200MsBetweenRequestAndRead)
     EXPECT_EQ(reader.settings().mode, 2);
 }
 
-TEST_F(PellixTest, FailedSendReadsNothingAndPauses20Ms)
+// A transfer that fails inside a command: the failing transfer's error
+// line and 20 ms pause, nothing after it, outputs untouched.
+struct TransferFailureCase {
+    const char* name;
+    bool readFails;  // false: the write fails (EIO); true: only the read fails
+    std::vector<uint32_t> sleeps;
+    std::string trace;
+};
+// Test names show the row, not its bytes.
+void PrintTo(const TransferFailureCase& row, std::ostream* out) { *out << row.name; }
+
+class TransferFailure : public PellixTest,
+                        public ::testing::WithParamInterface<TransferFailureCase> {};
+
+TEST_P(TransferFailure, EndsTheCommandWithTheErrorLineAndThePause)
 {
+    const TransferFailureCase& c = GetParam();
     openReader();
-    reader.setFault(sim::ReaderFault::FailingTransfer);
-    EXPECT_EQ(library.setEnter(1), -1);
-    EXPECT_EQ(hid.transfers.size(), 1u);
-    EXPECT_EQ(hid.sleeps, std::vector<uint32_t>{20});
+    if (c.readFails)
+        hid.interfaces[0].readError = 121;
+    else
+        reader.setFault(sim::ReaderFault::FailingTransfer);
+    Outputs out;
+    EXPECT_EQ(library.getIDFormat(out.data.data(), &out.length), -1);
+    EXPECT_EQ(trace.text, c.trace);
+    EXPECT_EQ(hid.sleeps, c.sleeps);
+    ASSERT_EQ(hid.transfers.size(), c.readFails ? 2u : 1u);
+    EXPECT_EQ(hid.transfers[0].succeeded, c.readFails);
+    if (c.readFails) {
+        // The request went out; the read came after the whole wait.
+        EXPECT_EQ(hex(hid.transfers[0].report), hex(padded("01 A5 09 00 09 5A", 33)));
+        EXPECT_EQ(hid.transfers[1].atMs - hid.transfers[0].atMs, 200u);
+        EXPECT_FALSE(hid.transfers[1].succeeded);
+    }
+    EXPECT_EQ(out.data, std::vector<uint8_t>(32, 0xEE));
+    EXPECT_EQ(out.length, 0xEE);
 }
 
-TEST_F(PellixTest, FailedReadPauses20MsAfterTheWait)
-{
-    openReader();
-    hid.interfaces[0].reader = nullptr;  // a reader that stops answering mid-way
-    EXPECT_EQ(library.setEnter(1), -1);
-    EXPECT_EQ(hid.sleeps, std::vector<uint32_t>{20});
-}
+INSTANTIATE_TEST_SUITE_P(
+    WriteOrRead, TransferFailure,
+    ::testing::Values(
+        TransferFailureCase{"WriteFails", false, {20}, "DevSetFeature Error Code :5\r\n"},
+        TransferFailureCase{"ReadFailsAfterAGoodWrite", true, {200, 20},
+                            "DevGetFeature Error Code :121\r\n"}),
+    testing_support::ByName());
 
 TEST_F(PellixTest, CommandsBeforeOpenOrAfterCloseFail)
 {

@@ -43,7 +43,7 @@ TEST(CommandFrame, ThatDoesNotFitIsNotWritten)
 
 struct ParseCase {
     const char* name;
-    std::string report;  // from byte 0, zero-padded to 32
+    std::string report;  // from byte 0, zero-padded to a whole 33-byte reply report
     bool complete;
     uint8_t code;
     std::string payload;
@@ -57,7 +57,7 @@ TEST_P(ResponseParsing, FindsOnlyWholeFrames)
 {
     const ParseCase& c = GetParam();
     ResponseParser parser;
-    parser.parse(padded(c.report, 32));
+    parser.parse(padded(c.report, 33));
     ASSERT_EQ(parser.frameComplete, c.complete);
     if (!c.complete) return;
     EXPECT_EQ(parser.responseCode, c.code);
@@ -86,7 +86,9 @@ INSTANTIATE_TEST_SUITE_P(
         // 26 ones XOR to 0, so the check byte is 0x81 ^ 0x1A.
         ParseCase{"TwentySixBytesEndInTheLastScannedByte", "01 A5 81 1A" + twentySix() + " 9B 5A",
                   true, 0x81, twentySix()},
-        ParseCase{"TwentySevenBytesDoNotFit", "01 A5 81 1B" + twentySix() + " 01 9A 5A", false,
+        // A whole frame in the 33 bytes, check byte right, its end byte in
+        // byte 32: beyond the 32 scanned bytes.
+        ParseCase{"TwentySevenBytesDoNotFit", "01 A5 81 1B" + twentySix() + " 01 9B 5A", false,
                   0, ""},
         ParseCase{"ZerosOnly", "", false, 0, ""},
         ParseCase{"AFrameAtByteZero", "A5 82 01 00 83 5A", true, 0x82, "00"},

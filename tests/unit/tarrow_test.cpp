@@ -122,6 +122,7 @@ struct AnswerCase {
     std::string data;  // expected start of data; "" = untouched
     int length;        // -1 = untouched
     int value;         // -1 = untouched
+    std::vector<uint32_t> sleeps;
     uint16_t featureLength = 33;
 };
 // Test names show the row, not its bytes.
@@ -143,7 +144,7 @@ TEST_P(TarrowAnswer, IsCheckedAtFixedPlacesAndHandedBackOnlyOnSuccess)
                   hex(bytes(c.data)));
     EXPECT_EQ(out.length, c.length < 0 ? 0xEE : c.length);
     EXPECT_EQ(out.value, c.value < 0 ? 0xEE : c.value);
-    EXPECT_EQ(hid.sleeps.back(), c.status == 0 ? hid.sleeps.back() : 20u);
+    EXPECT_EQ(hid.sleeps, c.sleeps);
     expectReaderClosed();
 }
 
@@ -174,36 +175,46 @@ std::string hexText(const std::string& frame)
     return out;
 }
 
+// What each row sleeps: the answer wait, the data block's extra 50 ms
+// after a fetched answer, and 20 ms after a refused one.
+const std::vector<uint32_t> kRefused{250, 20};
+const std::vector<uint32_t> kBlockAccepted{250, 50};
+const std::vector<uint32_t> kBlockRefused{250, 50, 20};
+
 const std::string kZeros20 = "00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00 00";
 
 INSTANTIATE_TEST_SUITE_P(
     Answers, TarrowAnswer,
     ::testing::Values(
-        AnswerCase{"StatusAccepted", kSetID, "A5 81 00 81 5A", 0, "", -1, -1},
-        AnswerCase{"NewerSetAcknowledgementRefused", kSetID, "A5 81 01 00 80 5A", -1, "", -1, -1},
-        AnswerCase{"StatusBehindAReportIdRefused", kSetID, "01 A5 81 00 81 5A", -1, "", -1, -1},
-        AnswerCase{"StatusOfAnotherCommand", kSetID, "A5 83 00 83 5A", -1, "", -1, -1},
-        AnswerCase{"OneByte", kGetID, "A5 82 01 07 84 5A", 0, "", -1, 7},
-        AnswerCase{"OneByteCheckOffByOne", kGetID, "A5 82 01 07 85 5A", -1, "", -1, -1},
-        AnswerCase{"OneByteTwoPayloadBytes", kGetID, "A5 82 02 07 07 80 5A", -1, "", -1, -1},
-        AnswerCase{"ModeZeroIsHandedBack", kGetMode, "A5 A4 01 00 A5 5A", 0, "", -1, 0},
-        AnswerCase{"VersionCounted", kVersion, "A5 80 03 31 2E 30 AC 5A", 0, "31 2E 30", 3, -1},
-        AnswerCase{"VersionWrongEndByte", kVersion, "A5 80 03 31 2E 30 AC 00", -1, "", -1, -1},
-        AnswerCase{"VersionEmpty", kVersion, "A5 80 00 80 5A", 0, "", 0, -1},
+        AnswerCase{"StatusAccepted", kSetID, "A5 81 00 81 5A", 0, "", -1, -1, kWait},
+        AnswerCase{"NewerSetAcknowledgementRefused", kSetID, "A5 81 01 00 80 5A", -1, "", -1, -1, kRefused},
+        AnswerCase{"StatusBehindAReportIdRefused", kSetID, "01 A5 81 00 81 5A", -1, "", -1, -1, kRefused},
+        AnswerCase{"StatusOfAnotherCommand", kSetID, "A5 83 00 83 5A", -1, "", -1, -1, kRefused},
+        AnswerCase{"OneByte", kGetID, "A5 82 01 07 84 5A", 0, "", -1, 7, kWait},
+        AnswerCase{"OneByteCheckOffByOne", kGetID, "A5 82 01 07 85 5A", -1, "", -1, -1, kRefused},
+        AnswerCase{"OneByteTwoPayloadBytes", kGetID, "A5 82 02 07 07 80 5A", -1, "", -1, -1, kRefused},
+        AnswerCase{"ModeZeroIsHandedBack", kGetMode, "A5 A4 01 00 A5 5A", 0, "", -1, 0, kWait},
+        AnswerCase{"VersionCounted", kVersion, "A5 80 03 31 2E 30 AC 5A", 0, "31 2E 30", 3, -1, kWait},
+        AnswerCase{"VersionWrongEndByte", kVersion, "A5 80 03 31 2E 30 AC 00", -1, "", -1, -1, kRefused},
+        AnswerCase{"VersionEmpty", kVersion, "A5 80 00 80 5A", 0, "", 0, -1, kWait},
         // The end byte would lie beyond the fetched report.
-        AnswerCase{"VersionLengthPastTheReport", kVersion, "A5 80 FF", -1, "", -1, -1},
-        AnswerCase{"HexTextStatus", kSetID, "02 0D 80 41 35 38 31 30 30 38 31 35 41", 0, "", -1, -1},
-        AnswerCase{"HexTextLowerCase", kSetID, "02 0D 80 61 35 38 31 30 30 38 31 35 61", -1, "", -1, -1},
-        AnswerCase{"HexTextOneByte", kGetID, "02 0F 80 41 35 38 32 30 31 30 33 38 30 35 41", 0, "", -1, 3},
-        AnswerCase{"HexTextEmpty", kSetID, "02 03 80", -1, "", -1, -1},
-        AnswerCase{"HexTextLengthBelowThree", kSetID, "02 02 80 41 35", -1, "", -1, -1},
-        AnswerCase{"HexTextOddDigits", kSetID, "02 0E 80 41 35 38 31 30 30 38 31 35 41 30", -1, "", -1, -1},
-        AnswerCase{"ReportTwoWithoutMarker", kSetID, "02 0D 81 41 35 38 31 30 30 38 31 35 41", -1, "", -1, -1},
-        AnswerCase{"Block", kRead, "A5 92 14 " + kZeros20 + " 86 5A", 0, kZeros20, -1, -1},
+        AnswerCase{"VersionLengthPastTheReport", kVersion, "A5 80 FF", -1, "", -1, -1, kRefused},
+        AnswerCase{"HexTextStatus", kSetID, "02 0D 80 41 35 38 31 30 30 38 31 35 41", 0, "", -1, -1, kWait},
+        AnswerCase{"HexTextLowerCase", kSetID, "02 0D 80 61 35 38 31 30 30 38 31 35 61", -1, "", -1, -1, kRefused},
+        AnswerCase{"HexTextOneByte", kGetID, "02 0F 80 41 35 38 32 30 31 30 33 38 30 35 41", 0, "", -1, 3, kWait},
+        AnswerCase{"HexTextEmpty", kSetID, "02 03 80", -1, "", -1, -1, kRefused},
+        AnswerCase{"HexTextLengthBelowThree", kSetID, "02 02 80 41 35", -1, "", -1, -1, kRefused},
+        AnswerCase{"HexTextOddDigits", kSetID, "02 0E 80 41 35 38 31 30 30 38 31 35 41 30", -1, "", -1, -1, kRefused},
+        // Decoded: A5 80 06, a frame of 6 payload bytes whose rest, check byte
+        // (right over the digits that follow) and end byte lie behind the
+        // decoded bytes: the answer is the decoded bytes only.
+        AnswerCase{"HexTextFrameReachingPastItsDigits", kVersion, "02 09 80 41 35 38 30 30 36 FC 5A", -1, "", -1, -1, kRefused},
+        AnswerCase{"ReportTwoWithoutMarker", kSetID, "02 0D 81 41 35 38 31 30 30 38 31 35 41", -1, "", -1, -1, kRefused},
+        AnswerCase{"Block", kRead, "A5 92 14 " + kZeros20 + " 86 5A", 0, kZeros20, -1, -1, kBlockAccepted},
         // Length 0x13 with a check byte right for 19 bytes.
-        AnswerCase{"BlockOfNineteen", kRead, "A5 92 13 " + kZeros20.substr(3) + " 81 5A", -1, "", -1, -1},
-        AnswerCase{"HexBlockCutByTheReport", kRead, hexText("A5 92 14 " + kZeros20 + " 86 5A"), -1, "", -1, -1},
-        AnswerCase{"HexBlockWhole", kRead, hexText("A5 92 14 " + kZeros20 + " 86 5A"), 0, kZeros20, -1, -1, 64}),
+        AnswerCase{"BlockOfNineteen", kRead, "A5 92 13 " + kZeros20.substr(3) + " 81 5A", -1, "", -1, -1, kBlockRefused},
+        AnswerCase{"HexBlockCutByTheReport", kRead, hexText("A5 92 14 " + kZeros20 + " 86 5A"), -1, "", -1, -1, kBlockRefused},
+        AnswerCase{"HexBlockWhole", kRead, hexText("A5 92 14 " + kZeros20 + " 86 5A"), 0, kZeros20, -1, -1, kBlockAccepted, 64}),
     testing_support::ByName());
 
 TEST_F(TarrowTest, SettingsRoundTripInBothEncodings)
@@ -259,22 +270,43 @@ TEST_F(TarrowTest, ReaderThatCannotBeOpenedForTransfersGetsNothing)
     EXPECT_TRUE(hid.transfers.empty());
 }
 
-TEST_F(TarrowTest, FailuresAfterTheOpenPauseAndClose)
+// Failures after the open, told on DevReadData: what was transferred, the
+// pauses, the reader closed and the block untouched.
+enum class Failure { WriteFails, ReadFails, AnswerRefused };
+struct FailureCase {
+    const char* name;
+    Failure failure;
+    size_t transfers;
+    std::vector<uint32_t> sleeps;
+};
+// Test names show the row, not its bytes.
+void PrintTo(const FailureCase& row, std::ostream* out) { *out << row.name; }
+
+class TarrowFailure : public TarrowTest, public ::testing::WithParamInterface<FailureCase> {};
+
+TEST_P(TarrowFailure, PausesClosesAndLeavesTheOutput)
 {
+    const FailureCase& c = GetParam();
+    if (c.failure == Failure::WriteFails) reader.setFault(sim::ReaderFault::FailingTransfer);
+    if (c.failure == Failure::ReadFails) hid.interfaces[0].readError = 121;
+    if (c.failure == Failure::AnswerRefused) reader.setFault(sim::ReaderFault::WrongCheckByte);
     uint8_t block[20];
     std::memset(block, 0xEE, sizeof block);
-    reader.setFault(sim::ReaderFault::FailingTransfer);
-    EXPECT_EQ(library.setMode(1), -1);
-    EXPECT_EQ(hid.sleeps, std::vector<uint32_t>{20});
-    expectReaderClosed();
-
-    reader.setFault(sim::ReaderFault::WrongCheckByte);
-    hid.sleeps.clear();
     EXPECT_EQ(library.readData(block), -1);
-    EXPECT_EQ(hid.sleeps, (std::vector<uint32_t>{250, 50, 20}));
-    EXPECT_EQ(block[0], 0xEE);
+    ASSERT_EQ(hid.transfers.size(), c.transfers);
+    EXPECT_EQ(hid.transfers[0].succeeded, c.failure != Failure::WriteFails);
+    EXPECT_EQ(hid.sleeps, c.sleeps);
+    EXPECT_EQ(std::vector<uint8_t>(block, block + 20), std::vector<uint8_t>(20, 0xEE));
     expectReaderClosed();
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    AfterTheOpen, TarrowFailure,
+    ::testing::Values(FailureCase{"WriteFails", Failure::WriteFails, 1, {20}},
+                      // No 50 ms: that wait follows a fetched answer only.
+                      FailureCase{"ReadFailsAfterAGoodWrite", Failure::ReadFails, 2, {250, 20}},
+                      FailureCase{"AnswerRefused", Failure::AnswerRefused, 2, {250, 50, 20}}),
+    testing_support::ByName());
 
 TEST_F(TarrowTest, BlockWrittenIsReadBack)
 {

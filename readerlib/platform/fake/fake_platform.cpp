@@ -173,6 +173,7 @@ bool FakeHidPlatform::getFeature(Handle handle, uint8_t* report, uint32_t length
     const FakeInterface* iface = interfaceAt(handle, true);
     int error = 0;
     if (!iface) error = kErrorInvalidHandle;
+    else if (iface->readError != 0) error = int(iface->readError);
     else if (!iface->reader) error = 31;
     else error = iface->reader->getFeature({report, length});
     transfer.succeeded = error == 0;

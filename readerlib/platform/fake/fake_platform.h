@@ -34,6 +34,9 @@ struct FakeInterface {
     bool attributesFail = false;
     bool noPreparsedData = false;
     bool reopenFails = false;
+    // Non-zero: every feature read fails with it while feature writes still
+    // reach the reader (the request goes out, the answer cannot be read).
+    uint32_t readError = 0;
 };
 
 struct FakeTransfer {

@@ -2,6 +2,10 @@
 // subsystem, attributes and report lengths from sysfs (so probing needs no
 // access to the device node), feature reports from HIDIOCSFEATURE and
 // HIDIOCGFEATURE on the opened node. Last errors are errno values.
+//
+// One instance serves one thread at a time (its maps, counters and udev
+// context are unguarded): each library reaches its instance only under the
+// lock its exports hold.
 #pragma once
 
 #include <map>
