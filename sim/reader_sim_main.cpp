@@ -5,9 +5,12 @@
 // The readers sit on a umockdev test bed as hidraw devices; the program and
 // everything it loads see them as real readers. When the program ends, the
 // requests the first reader received and its settings are written to FILE.
+// Exits with the program's status; 2 for a usage error, 1 when the bench or
+// the report fails.
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -21,9 +24,37 @@ namespace {
 
 constexpr char kPreload[] = "libumockdev-preload.so.0";
 
-void usage()
+constexpr char kUsage[] =
+    "usage: reader-sim [--readers N] [--report FILE] -- PROGRAM [ARGS...]\n"
+    "\n"
+    "Runs PROGRAM on a machine with virtual RFID readers (vendor ffff, product\n"
+    "0035) attached as hidraw devices, so the configuration window and the\n"
+    "libraries can be tried without a reader. Only PROGRAM and what it starts\n"
+    "see the readers. Exits with PROGRAM's status.\n"
+    "\n"
+    "  --readers N    attach N virtual readers (default 1)\n"
+    "  --report FILE  when PROGRAM ends, write to FILE every request the first\n"
+    "                 reader received and the settings it holds\n"
+    "  -h, --help     show this text and exit\n"
+    "  --             ends the options; PROGRAM and its arguments follow\n"
+    "\n"
+    "Example: reader-sim -- corvane\n";
+
+int usageError(const char* problem, const char* argument)
 {
-    std::fprintf(stderr, "usage: reader-sim [--readers N] [--report FILE] -- PROGRAM [ARGS...]\n");
+    std::fprintf(stderr, "reader-sim: %s%s\n", problem, argument);
+    std::fputs(kUsage, stderr);
+    return 2;
+}
+
+bool parseCount(const char* text, int& count)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long value = std::strtol(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 64) return false;
+    count = int(value);
+    return true;
 }
 
 std::string hexList(const std::vector<uint8_t>& bytes)
@@ -37,10 +68,10 @@ std::string hexList(const std::vector<uint8_t>& bytes)
     return text;
 }
 
-void writeReport(const std::string& file, const sim::VirtualReader& reader)
+bool writeReport(const std::string& file, const sim::VirtualReader& reader)
 {
     const sim::ReaderSettings s = reader.settings();
-    std::ofstream out(file);
+    std::ofstream out(file, std::ios::trunc);
     for (const auto& request : reader.requests()) out << "request: " << hexList(request) << "\n";
     out << "id-formats: " << hexList(s.idFormats) << "\n"
         << "ic-formats: " << hexList(s.icFormats) << "\n"
@@ -49,12 +80,21 @@ void writeReport(const std::string& file, const sim::VirtualReader& reader)
         << "mode: " << int(s.mode) << "\n"
         << "end-format: " << int(s.endFormat) << "\n"
         << "block: " << hexList(s.block) << "\n";
+    out.close();
+    return bool(out);
 }
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    for (int a = 1; a < argc && std::strcmp(argv[a], "--") != 0; ++a) {
+        if (!std::strcmp(argv[a], "--help") || !std::strcmp(argv[a], "-h")) {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+    }
+
     // The test bed needs umockdev's preload in this process and its children.
     const char* preload = std::getenv("LD_PRELOAD");
     if (!preload || !std::strstr(preload, "libumockdev-preload")) {
@@ -69,22 +109,31 @@ int main(int argc, char** argv)
     std::string report;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
-        if (!std::strcmp(argv[i], "--readers") && i + 1 < argc) readers = std::atoi(argv[++i]);
-        else if (!std::strcmp(argv[i], "--report") && i + 1 < argc) report = argv[++i];
-        else {
-            usage();
-            return 2;
+        if (!std::strcmp(argv[i], "--readers") && i + 1 < argc) {
+            if (!parseCount(argv[++i], readers))
+                return usageError("--readers takes a number from 1 to 64, not ", argv[i]);
+        } else if (!std::strcmp(argv[i], "--report") && i + 1 < argc) {
+            report = argv[++i];
+        } else {
+            return usageError("unknown option or missing value: ", argv[i]);
         }
     }
-    if (i + 1 >= argc || readers < 1) {
-        usage();
-        return 2;
+    if (i + 1 >= argc) return usageError("no program to run", "");
+
+    // A report that cannot be written is found out before the program runs.
+    if (!report.empty() && !std::ofstream(report, std::ios::trunc)) {
+        std::fprintf(stderr, "reader-sim: cannot write the report %s: %s\n", report.c_str(),
+                     std::strerror(errno));
+        return 1;
     }
 
     sim::ReaderBench bench;
     std::vector<sim::VirtualReader> virtualReaders(static_cast<size_t>(readers));
     for (auto& reader : virtualReaders)
-        if (bench.add({.reader = &reader}) < 0) return 1;
+        if (bench.add({.reader = &reader}) < 0) {
+            std::fprintf(stderr, "reader-sim: cannot attach a virtual reader (is umockdev installed?)\n");
+            return 1;
+        }
     std::fprintf(stderr, "reader-sim: %d virtual reader(s) attached as /dev/hidraw0%s\n", readers,
                  readers > 1 ? " and up" : "");
 
@@ -101,7 +150,10 @@ int main(int argc, char** argv)
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
     }
-    if (!report.empty()) writeReport(report, virtualReaders[0]);
+    if (!report.empty() && !writeReport(report, virtualReaders[0])) {
+        std::fprintf(stderr, "reader-sim: cannot write the report %s\n", report.c_str());
+        return 1;
+    }
     if (WIFEXITED(status)) return WEXITSTATUS(status);
     return 128 + WTERMSIG(status);
 }

@@ -40,10 +40,6 @@ protected:
     {
         ::testing::internal::CaptureStdout();  // the library's trace
         ASSERT_TRUE(bench.usable()) << "run under umockdev-wrapper";
-        // umockdev mocks no udev database, so with udevd running the
-        // backend rightly takes the bench's nodes for unfinished ones.
-        if (sim::ReaderBench::hostUdevRunning())
-            GTEST_SKIP() << "udevd runs on this host; the bench needs a machine without it";
     }
     void TearDown() override
     {

@@ -40,8 +40,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(bench.usable()) << "run under umockdev-wrapper";
-        if (sim::ReaderBench::hostUdevRunning())
-            GTEST_SKIP() << "udevd runs on this host; the bench needs a machine without it";
     }
 
     sim::ReaderBench bench;

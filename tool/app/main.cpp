@@ -1,41 +1,64 @@
-// Corvane: binds the reader libraries, then opens the configuration window.
+// Corvane: reads its command line, binds the reader libraries, makes sure
+// the display can be reached, then opens the configuration window.
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
-#include <cstdlib>
+#include <string>
+#include <vector>
 
 #include "bound_libraries.h"
+#include "command_line.h"
+#include "display_check.h"
 #include "host_services.h"
 #include "main_window.h"
 #include "window_font.h"
 
 namespace {
 
-bool haveDisplay()
-{
-    const char* platform = std::getenv("QT_QPA_PLATFORM");
-    return (platform && *platform) || std::getenv("DISPLAY") || std::getenv("WAYLAND_DISPLAY");
-}
+// Exit statuses.
+constexpr int kCannotStart = 1;   // no display, or it cannot be reached
+constexpr int kUsageError = 2;    // an option not understood
+constexpr int kMissingLibrary = 2;
 
 }  // namespace
 
 int main(int argc, char** argv)
 {
+    // Answered before Qt starts, so they need no display.
+    const std::vector<std::string> arguments(argv, argv + argc);
+    const corvane::CommandLine commandLine = corvane::readCommandLine(arguments);
+    switch (commandLine.action) {
+    case corvane::CommandLine::Action::ShowHelp:
+        std::fputs(corvane::usageText("corvane").c_str(), stdout);
+        return 0;
+    case corvane::CommandLine::Action::ShowVersion:
+        std::fputs(corvane::versionText().c_str(), stdout);
+        return 0;
+    case corvane::CommandLine::Action::Refuse:
+        std::fprintf(stderr, "corvane: unknown option or argument: %s\n", commandLine.refused.c_str());
+        std::fputs(corvane::usageText("corvane").c_str(), stderr);
+        return kUsageError;
+    case corvane::CommandLine::Action::OpenWindow: break;
+    }
+
+    const std::string displayProblem =
+        corvane::displayProblem(commandLine.qtPlatform, commandLine.qtDisplay);
+
     // Both libraries and every function are bound before any window exists.
     std::string error;
     std::unique_ptr<corvane::ReaderLibraries> libraries = corvane::bindReaderLibraries(error);
     if (!libraries) {
         std::fprintf(stderr, "corvane: cannot start: %s\n", error.c_str());
-        if (haveDisplay()) {
+        if (displayProblem.empty()) {
             QApplication application(argc, argv);
             QMessageBox::critical(nullptr, corvane::applicationTitle(),
                                   QStringLiteral("Cannot start: %1").arg(QString::fromStdString(error)));
         }
-        return 2;
+        return kMissingLibrary;
     }
-    if (!haveDisplay()) {
-        std::fprintf(stderr, "corvane: no graphical display (DISPLAY and WAYLAND_DISPLAY are not set)\n");
-        return 1;
+    if (!displayProblem.empty()) {
+        std::fprintf(stderr, "corvane: %s\n", displayProblem.c_str());
+        return kCannotStart;
     }
 
     QApplication application(argc, argv);

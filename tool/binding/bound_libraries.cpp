@@ -1,34 +1,33 @@
 #include "bound_libraries.h"
 
 #include <dlfcn.h>
-#include <unistd.h>
 
-#include <climits>
-#include <sstream>
+#include <cstddef>
 #include <vector>
 
 namespace corvane {
 namespace {
 
-// Where the libraries are looked for when the loader's own search (the
-// library path, the program's run path, the system) does not find them:
-// the build tree's output folders, then ../lib beside the program. The
-// loader's search is not enough when a sanitizer's runtime wraps dlopen,
-// which hides the program's run path.
-std::vector<std::string> fallbackFolders()
+// The folders the loader searches for the program's own dependencies, in
+// its order: the library path, the program's run path with $ORIGIN
+// resolved, the system's folders. A sanitizer runtime that wraps dlopen
+// makes the loader search the runtime's run path in place of the
+// program's, so a library the program finds through its run path is
+// looked for here again.
+std::vector<std::string> programSearchFolders()
 {
     std::vector<std::string> folders;
-#ifdef CORVANE_LIBRARY_FOLDERS
-    std::istringstream list(CORVANE_LIBRARY_FOLDERS);
-    for (std::string folder; std::getline(list, folder, ':');)
-        if (!folder.empty()) folders.push_back(folder);
-#endif
-    char self[PATH_MAX];
-    const ssize_t length = readlink("/proc/self/exe", self, sizeof self - 1);
-    if (length > 0) {
-        std::string program(self, size_t(length));
-        folders.push_back(program.substr(0, program.rfind('/')) + "/../lib");
+    void* program = dlopen(nullptr, RTLD_NOW);
+    if (!program) return folders;
+    Dl_serinfo size{};
+    if (dlinfo(program, RTLD_DI_SERINFOSIZE, &size) == 0 && size.dls_size >= sizeof(Dl_serinfo)) {
+        std::vector<std::max_align_t> storage(size.dls_size / sizeof(std::max_align_t) + 1);
+        auto* info = reinterpret_cast<Dl_serinfo*>(storage.data());
+        *info = size;
+        if (dlinfo(program, RTLD_DI_SERINFO, info) == 0)
+            for (unsigned i = 0; i < info->dls_cnt; ++i) folders.emplace_back(info->dls_serpath[i].dls_name);
     }
+    dlclose(program);
     return folders;
 }
 
@@ -50,7 +49,7 @@ public:
         handle_ = dlopen(file, RTLD_NOW | RTLD_LOCAL);
         if (handle_) return true;
         const std::string firstError = dlerror();
-        for (const std::string& folder : fallbackFolders()) {
+        for (const std::string& folder : programSearchFolders()) {
             handle_ = dlopen((folder + "/" + file).c_str(), RTLD_NOW | RTLD_LOCAL);
             if (handle_) return true;
         }

@@ -4,22 +4,47 @@
 #include <QCloseEvent>
 #include <QCoreApplication>
 #include <QGroupBox>
+#include <QGuiApplication>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScreen>
 #include <QStatusBar>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include "window_layout.h"
+#include "window_placement.h"
 
 namespace corvane {
 namespace {
 
 // Group boxes that widen with the window.
 const char* const kWideningGroups[] = {"grp1", "grp2", "grp3", "grp5", "grp6"};
+
+// A list box at the window's font draws its rows this high, which keeps
+// neighbouring rows' glyphs and the first row and the frame apart.
+constexpr int kListRowHeight = 13;
+
+class ListRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override
+    {
+        return {QStyledItemDelegate::sizeHint(option, index).width(), kListRowHeight};
+    }
+};
+
+QRect availableScreenArea(const QPoint& wantedPosition)
+{
+    QScreen* screen = QGuiApplication::screenAt(wantedPosition);
+    if (!screen) screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
 
 }  // namespace
 
@@ -29,7 +54,11 @@ MainWindow::MainWindow(ReaderLibraries& libraries, MessageBoxes& messageBoxes, H
 {
     setObjectName("Form2");
     setWindowTitle(kWindowCaption);
-    setGeometry(kWindowLeft, kWindowTop, kClientWidth, kClientHeight);
+    setWindowIcon(QIcon(QStringLiteral(":/corvane/corvane.svg")));
+    const QRect laidOut(kWindowLeft, kWindowTop, kClientWidth, kClientHeight);
+    const QRect available = availableScreenArea(laidOut.topLeft());
+    setGeometry(QRect(available.isEmpty() ? laidOut.topLeft() : placedOnScreen(laidOut, available),
+                      laidOut.size()));
     buildComponents();
     connectModel();
     connectCommands();
@@ -70,7 +99,12 @@ void MainWindow::buildComponents()
             break;
         }
         case ComponentKind::Edit: widget = new QLineEdit(parent); break;
-        case ComponentKind::ListBox: widget = selectionList_ = new QListWidget(parent); break;
+        case ComponentKind::ListBox:
+            selectionList_ = new QListWidget(parent);
+            selectionList_->setItemDelegate(new ListRowDelegate(selectionList_));
+            selectionList_->setUniformItemSizes(true);
+            widget = selectionList_;
+            break;
         case ComponentKind::StatusBar: {
             auto* bar = new QStatusBar(parent);
             bar->setSizeGripEnabled(false);
@@ -87,6 +121,11 @@ void MainWindow::buildComponents()
         widget->setVisible(c.shown);
         components_[widget->objectName()] = widget;
     }
+    // A label is drawn beneath the controls beside it: rb14 covers Label2
+    // and paints its whole box, as the window was laid out to look.
+    auto* rb14 = component<QRadioButton>("rb14");
+    rb14->setAutoFillBackground(true);
+    component<QLabel>("Label2")->stackUnder(rb14);
     component<QRadioButton>("rb13")->setChecked(true);
     component<QCheckBox>("chk1")->setChecked(true);
     for (size_t i = 0; i < model_.boxCount(); ++i)

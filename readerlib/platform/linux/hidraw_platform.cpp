@@ -78,12 +78,6 @@ DeviceInfoSet HidrawPlatform::getClassDevs(const Guid&, uint32_t)
         return kInvalidDeviceInfoSet;
     }
 
-    // Without a running udev nothing ever marks a device initialised, and
-    // every node is as finished as it will get.
-    udev_queue* queue = udev_queue_new(ctx);
-    const bool udevRunning = queue && udev_queue_get_udev_is_active(queue);
-    if (queue) udev_queue_unref(queue);
-
     std::vector<std::string> paths;
     udev_list_entry* entry = nullptr;
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get()))
@@ -91,9 +85,9 @@ DeviceInfoSet HidrawPlatform::getClassDevs(const Guid&, uint32_t)
         const char* syspath = udev_list_entry_get_name(entry);
         UdevDevice device(udev_device_new_from_syspath(ctx, syspath));
         if (!device) continue;
-        // A node udev is still setting up may lack its final permissions
-        // and links; it is found on the next search.
-        if (udevRunning && !udev_device_get_is_initialized(device.get())) continue;
+        // Whether udev has finished with a node is not asked: nodes made
+        // without udev (umockdev's among them) are never marked finished,
+        // and a node not yet accessible fails at its opening like any other.
         if (!udev_device_get_devnode(device.get())) continue;
         paths.emplace_back(syspath);
     }
