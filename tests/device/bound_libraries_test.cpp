@@ -24,8 +24,6 @@ TEST(BoundLibraries, EachImportReachesItsLibrary)
 {
     sim::ReaderBench bench;
     ASSERT_TRUE(bench.usable()) << "run under umockdev-wrapper";
-    if (sim::ReaderBench::hostUdevRunning())
-        GTEST_SKIP() << "udevd runs on this host; the bench needs a machine without it";
     sim::VirtualReader reader;
     bench.add({.reader = &reader});
 

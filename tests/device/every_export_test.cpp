@@ -162,8 +162,6 @@ bool benchUsable()
 #define SKIP_WITHOUT_BENCH()                                                                  \
     do {                                                                                      \
         ASSERT_TRUE(benchUsable()) << "run under umockdev-wrapper";                           \
-        if (sim::ReaderBench::hostUdevRunning())                                              \
-            GTEST_SKIP() << "udevd runs on this host; the bench needs a machine without it"; \
     } while (0)
 
 TEST(EveryExport, OfTheReaderLibrary)

@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr int kSkipped = 77;
 constexpr int kLateCallFailed = 3;
 
 int32_t (*devOpen)() = nullptr;
@@ -60,10 +59,6 @@ int main(int argc, char** argv)
 
     bench = new sim::ReaderBench;
     if (!bench->usable()) return 2;
-    if (sim::ReaderBench::hostUdevRunning()) {
-        std::fputs("udevd runs on this host; the bench needs a machine without it\n", stderr);
-        return kSkipped;
-    }
     reader = new sim::VirtualReader;
     bench->add({.reader = reader});
 

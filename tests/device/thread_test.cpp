@@ -18,8 +18,6 @@ protected:
     void SetUp() override
     {
         ASSERT_TRUE(bench.usable()) << "run under umockdev-wrapper";
-        if (sim::ReaderBench::hostUdevRunning())
-            GTEST_SKIP() << "udevd runs on this host; the bench needs a machine without it";
         sim::ReaderSettings settings;
         settings.version = "TT-2.4.6";
         settings.idFormats = {3, 5, 8};
