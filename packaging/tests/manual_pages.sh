@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Renders each manual page with man and fails on any warning.
+set -euo pipefail
+status=0
+for page in "$@"; do
+    warnings=$(MANWIDTH=80 man --warnings -l "$page" 2>&1 >/dev/null)
+    if [ -n "$warnings" ]; then
+        echo "FAIL: $page:"; echo "$warnings"; status=1
+    else
+        echo "ok: $(basename "$page")"
+    fi
+done
+exit $status
