@@ -1,10 +1,16 @@
 # Manual pages: scdoc sources in man/, rendered to roff at build time with
 # the project's version, installed compressed. The page list is kept for
 # the test that renders each one with man.
-find_program(SCDOC scdoc REQUIRED)
+find_program(SCDOC scdoc)
+if(NOT SCDOC)
+  message(WARNING "scdoc not found: the manual pages are neither built nor installed")
+endif()
 
 function(reader_manual_page source)
   cmake_parse_arguments(ARG "" "COMPONENT" "" ${ARGN})
+  if(NOT SCDOC)
+    return()
+  endif()
   get_filename_component(page ${source} NAME_WLE)  # corvane.1
   string(REGEX MATCH "[0-9]$" section ${page})
   set(scd ${READER_PACKAGING_BINARY_DIR}/man/${page}.scd)

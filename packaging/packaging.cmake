@@ -23,9 +23,12 @@ function(reader_package group)
   set(CPACK_COMPONENT_GROUP_${GROUP}_DESCRIPTION "${ARG_SUMMARY}" PARENT_SCOPE)
   set_property(GLOBAL APPEND PROPERTY READER_PACKAGES ${ARG_NAME})
 
-  # The package's own copyright and changelog, the changelog compressed
-  # reproducibly as Debian wants it.
-  list(GET ARG_COMPONENTS 0 doc_component)
+  # The package's own copyright and changelog (the changelog compressed
+  # reproducibly, as Debian wants it) and lintian overrides. Only the
+  # packages hold them: their component is left out of a plain install.
+  set(debian_component ${group}_debian)
+  string(TOUPPER ${debian_component} DEBIAN_COMPONENT)
+  set(CPACK_COMPONENT_${DEBIAN_COMPONENT}_GROUP ${group} PARENT_SCOPE)
   set(doc ${READER_PACKAGING_BINARY_DIR}/doc/${ARG_NAME})
   set(PACKAGE ${ARG_NAME})
   configure_file(${READER_PACKAGING_DIR}/debian/changelog.in ${doc}/changelog @ONLY)
@@ -35,12 +38,12 @@ function(reader_package group)
   add_custom_target(changelog_${group} ALL DEPENDS ${doc}/changelog.gz)
   install(FILES ${READER_PACKAGING_DIR}/debian/copyright ${doc}/changelog.gz
     DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${ARG_NAME}
-    COMPONENT ${doc_component})
+    COMPONENT ${debian_component} EXCLUDE_FROM_ALL)
   if(EXISTS ${READER_PACKAGING_DIR}/debian/${ARG_NAME}.lintian-overrides)
     install(FILES ${READER_PACKAGING_DIR}/debian/${ARG_NAME}.lintian-overrides
       DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides
       RENAME ${ARG_NAME}
-      COMPONENT ${doc_component})
+      COMPONENT ${debian_component} EXCLUDE_FROM_ALL)
   endif()
 endfunction()
 
