@@ -22,12 +22,24 @@ for package in "${packages[@]}"; do
     [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$package is not version $version"
     debs+=("$deb")
 done
+# Every package built is one declared (an install rule without a component
+# would make a package of its own).
+built_count=$(find "$work/out" -maxdepth 1 -name "*.deb" | wc -l)
+[ "$built_count" -eq ${#packages[@]} ] ||
+    fail "cpack built $built_count packages, not ${#packages[@]}: $(ls "$work/out"/*.deb)"
 
 # lintian exits non-zero on errors only.
 lintian --allow-root --display-level '>=warning' "${debs[@]}" || fail "lintian reports errors"
 
 root=$work/root
 for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$root"; done
+
+# Every file of a plain installation is in a package (CPack leaves out
+# whatever an install rule puts in no component).
+DESTDIR=$work/plain cmake --install "$build_dir" --prefix /usr >/dev/null
+list_files() { (cd "$1" && find . ! -type d | grep -v -e '^./usr/share/doc/' -e '^./usr/share/lintian/' | sort); }
+missing=$(comm -23 <(list_files "$work/plain") <(list_files "$root"))
+[ -z "$missing" ] || fail "installed but in no package: $missing"
 expect_file() {
     [ -n "$(find "$root" -path "$root/$1" -print -quit)" ] || fail "no $1 in the unpacked packages"
 }
@@ -48,16 +60,19 @@ cc -o "$work/load_libraries" "$here/load_libraries.c" -ldl
 "$work/load_libraries" "$root"/usr/lib*/libpellix.so.1 "$root"/usr/lib*/libtarrow.so.1 ||
     fail "the unpacked libraries do not load"
 
-# A program that answers --help in the build tree answers it unpacked too.
-# No display, so the window cannot open.
-for program in corvane reader-sim; do
+# Each program that answers --help or --version in the build tree answers
+# it unpacked too. No display, so no window can open.
+no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20)
+for unpacked in "$root"/usr/bin/*; do
+    program=$(basename "$unpacked")
     built=$(find "$build_dir" -type f -name "$program" -perm -u+x -print -quit)
-    no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20)
-    if [ -n "$built" ] && "${no_display[@]}" "$built" --help >/dev/null 2>&1; then
-        "${no_display[@]}" "$root/usr/bin/$program" --help >/dev/null ||
-            fail "the unpacked $program --help fails"
-        echo "ok: unpacked $program --help"
-    fi
+    for option in --help --version; do
+        if [ -n "$built" ] && "${no_display[@]}" "$built" "$option" >/dev/null 2>&1; then
+            "${no_display[@]}" "$unpacked" "$option" >/dev/null ||
+                fail "the unpacked $program $option fails"
+            echo "ok: unpacked $program $option"
+        fi
+    done
 done
 
 # Maintainer scripts: exit 0, and call udevadm only where udevd runs. A
