@@ -1,4 +1,4 @@
-# Manual pages: scdoc sources in man/, rendered to roff at build time with
+# Manual pages: scdoc sources in man/ (paths relative to packaging/), rendered to roff at build time with
 # the project's version, installed compressed. The page list is kept for
 # the test that renders each one with man.
 find_program(SCDOC scdoc)
@@ -11,6 +11,7 @@ function(reader_manual_page source)
   if(NOT SCDOC)
     return()
   endif()
+  cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY ${READER_PACKAGING_DIR})
   get_filename_component(page ${source} NAME_WLE)  # corvane.1
   string(REGEX MATCH "[0-9]$" section ${page})
   set(scd ${READER_PACKAGING_BINARY_DIR}/man/${page}.scd)
