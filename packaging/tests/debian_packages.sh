@@ -57,7 +57,7 @@ expect_file "usr/share/man/man1/reader-sim.1.gz"
 grep -q "prefix=/usr$" "$(find "$root" -name pellix.pc)" || fail "pellix.pc does not name /usr"
 
 cc -o "$work/load_libraries" "$here/load_libraries.c" -ldl
-"$work/load_libraries" "$root"/usr/lib*/libpellix.so.1 "$root"/usr/lib*/libtarrow.so.1 ||
+"$work/load_libraries" "$(find "$root" -name libpellix.so.1)" "$(find "$root" -name libtarrow.so.1)" ||
     fail "the unpacked libraries do not load"
 
 # Each program that answers --help or --version in the build tree answers
