@@ -55,6 +55,11 @@ expect_file "usr/share/icons/hicolor/scalable/apps/*.svg"
 expect_file "usr/share/man/man1/corvane.1.gz"
 expect_file "usr/share/man/man1/reader-sim.1.gz"
 grep -q "prefix=/usr$" "$(find "$root" -name pellix.pc)" || fail "pellix.pc does not name /usr"
+# The metainfo finds its desktop entry, and the entry its icon.
+appstreamcli validate-tree --no-net --strict "$root" >/dev/null || fail "appstreamcli validate-tree"
+for entry in "$root"/usr/share/applications/*.desktop; do
+    expect_file "usr/share/icons/hicolor/*/apps/$(sed -n 's/^Icon=//p' "$entry").*"
+done
 
 cc -o "$work/load_libraries" "$here/load_libraries.c" -ldl
 "$work/load_libraries" "$(find "$root" -name libpellix.so.1)" "$(find "$root" -name libtarrow.so.1)" ||
