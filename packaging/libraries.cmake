@@ -1,0 +1,62 @@
+# Both reader libraries with their soname links, their headers, and what a
+# developer builds against them with: pkg-config files and the RfidReader
+# CMake package (targets RfidReader::pellix and RfidReader::tarrow).
+include(CMakePackageConfigHelpers)
+
+set(READER_RUNTIME_PACKAGE librfid-reader${PROJECT_VERSION_MAJOR})
+set(READER_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/RfidReader)
+
+install(TARGETS pellix tarrow EXPORT RfidReaderTargets
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ
+    COMPONENT libraries
+    NAMELINK_COMPONENT development
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES
+    ${PROJECT_SOURCE_DIR}/readerlib/include/pellix.h
+    ${PROJECT_SOURCE_DIR}/lfreaderlib/include/tarrow.h
+  DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
+  COMPONENT development)
+
+install(EXPORT RfidReaderTargets NAMESPACE RfidReader::
+  DESTINATION ${READER_CMAKE_DIR} COMPONENT development)
+configure_package_config_file(developer/RfidReaderConfig.cmake.in
+  ${CMAKE_CURRENT_BINARY_DIR}/RfidReaderConfig.cmake
+  INSTALL_DESTINATION ${READER_CMAKE_DIR})
+write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/RfidReaderConfigVersion.cmake
+  COMPATIBILITY SameMajorVersion)
+install(FILES
+    ${CMAKE_CURRENT_BINARY_DIR}/RfidReaderConfig.cmake
+    ${CMAKE_CURRENT_BINARY_DIR}/RfidReaderConfigVersion.cmake
+  DESTINATION ${READER_CMAKE_DIR} COMPONENT development)
+
+# pkg-config files name their prefix, which is only known when installing
+# (cmake --install --prefix, CPack's /usr): they are written then.
+function(reader_install_pkgconfig name)
+  set(template ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc.in)
+  set(PC_PREFIX "@PC_PREFIX@")  # left for install time
+  configure_file(developer/${name}.pc.in ${template} @ONLY)
+  install(CODE "
+    set(PC_PREFIX \"\${CMAKE_INSTALL_PREFIX}\")
+    set(pc_file \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/pkgconfig/${name}.pc\")
+    message(STATUS \"Installing: \${pc_file}\")
+    configure_file(\"${template}\" \"\${pc_file}\" @ONLY)
+    list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${pc_file}\")"
+    COMPONENT development)
+endfunction()
+reader_install_pkgconfig(pellix)
+reader_install_pkgconfig(tarrow)
+
+reader_package(runtime NAME ${READER_RUNTIME_PACKAGE} SECTION libs
+  COMPONENTS libraries udev_rule
+  SUMMARY "libraries for the USB HID RFID card reader"
+  DESCRIPTION "libpellix configures the RFID card reader (USB vendor ffff, product 0035)
+over its newer command set, libtarrow over its older command set with the
+20-byte data block. The package's udev rule gives the user at the seat
+access to the reader.")
+reader_package(development NAME librfid-reader-dev SECTION libdevel
+  COMPONENTS development
+  DEPENDS "${READER_RUNTIME_PACKAGE} (= ${PROJECT_VERSION})"
+  SUMMARY "development files for the USB HID RFID card reader libraries"
+  DESCRIPTION "C headers, pkg-config files (pellix, tarrow) and the RfidReader CMake
+package for building programs against libpellix or libtarrow.")

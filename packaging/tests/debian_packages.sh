@@ -1,0 +1,97 @@
+#!/usr/bin/env bash
+# Builds the Debian packages, checks them with lintian (errors fail,
+# warnings are shown), unpacks all of them into a throwaway root and checks
+# that the files are in place, the libraries load and the programs run
+# from there, and that the maintainer scripts are harmless.
+#   debian_packages.sh BUILD_DIR VERSION PACKAGE...
+set -euo pipefail
+build_dir=$1
+version=$2
+shift 2
+packages=("$@")
+here=$(cd "$(dirname "$0")" && pwd)
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail() { echo "FAIL: $*"; exit 1; }
+
+cpack --config "$build_dir/CPackConfig.cmake" -B "$work/out" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; fail "cpack"; }
+for package in "${packages[@]}"; do
+    deb=$(find "$work/out" -maxdepth 1 -name "${package}_*.deb")
+    [ -n "$deb" ] || fail "no package $package"
+    [ "$(dpkg-deb -f "$deb" Version)" = "$version" ] || fail "$package is not version $version"
+    debs+=("$deb")
+done
+# Every package built is one declared (an install rule without a component
+# would make a package of its own).
+built_count=$(find "$work/out" -maxdepth 1 -name "*.deb" | wc -l)
+[ "$built_count" -eq ${#packages[@]} ] ||
+    fail "cpack built $built_count packages, not ${#packages[@]}: $(ls "$work/out"/*.deb)"
+
+# lintian exits non-zero on errors only.
+lintian --allow-root --display-level '>=warning' "${debs[@]}" || fail "lintian reports errors"
+
+root=$work/root
+for deb in "${debs[@]}"; do dpkg-deb -x "$deb" "$root"; done
+
+# Every file of a plain installation is in a package (CPack leaves out
+# whatever an install rule puts in no component).
+DESTDIR=$work/plain cmake --install "$build_dir" --prefix /usr >/dev/null
+list_files() { (cd "$1" && find . ! -type d | grep -v -e '^./usr/share/doc/' -e '^./usr/share/lintian/' | sort); }
+missing=$(comm -23 <(list_files "$work/plain") <(list_files "$root"))
+[ -z "$missing" ] || fail "installed but in no package: $missing"
+expect_file() {
+    [ -n "$(find "$root" -path "$root/$1" -print -quit)" ] || fail "no $1 in the unpacked packages"
+}
+expect_file "usr/lib*/libpellix.so.1"
+expect_file "usr/lib*/libtarrow.so.1"
+expect_file "*lib/udev/rules.d/70-rfid-reader.rules"
+expect_file "usr/include/pellix.h"
+expect_file "usr/lib*/pkgconfig/tarrow.pc"
+expect_file "usr/lib*/cmake/RfidReader/RfidReaderConfigVersion.cmake"
+expect_file "usr/share/applications/*.desktop"
+expect_file "usr/share/metainfo/*.metainfo.xml"
+expect_file "usr/share/icons/hicolor/scalable/apps/*.svg"
+expect_file "usr/share/man/man1/corvane.1.gz"
+expect_file "usr/share/man/man1/reader-sim.1.gz"
+grep -q "prefix=/usr$" "$(find "$root" -name pellix.pc)" || fail "pellix.pc does not name /usr"
+# The metainfo finds its desktop entry, and the entry its icon.
+appstreamcli validate-tree --no-net --strict "$root" >/dev/null || fail "appstreamcli validate-tree"
+for entry in "$root"/usr/share/applications/*.desktop; do
+    expect_file "usr/share/icons/hicolor/*/apps/$(sed -n 's/^Icon=//p' "$entry").*"
+done
+
+cc -o "$work/load_libraries" "$here/load_libraries.c" -ldl
+"$work/load_libraries" "$(find "$root" -name libpellix.so.1)" "$(find "$root" -name libtarrow.so.1)" ||
+    fail "the unpacked libraries do not load"
+
+# Each program that answers --help or --version in the build tree answers
+# it unpacked too. No display, so no window can open.
+no_display=(env -u DISPLAY -u WAYLAND_DISPLAY -u QT_QPA_PLATFORM timeout 20)
+for unpacked in "$root"/usr/bin/*; do
+    program=$(basename "$unpacked")
+    built=$(find "$build_dir" -type f -name "$program" -perm -u+x -print -quit)
+    for option in --help --version; do
+        if [ -n "$built" ] && "${no_display[@]}" "$built" "$option" >/dev/null 2>&1; then
+            "${no_display[@]}" "$unpacked" "$option" >/dev/null ||
+                fail "the unpacked $program $option fails"
+            echo "ok: unpacked $program $option"
+        fi
+    done
+done
+
+# Maintainer scripts: exit 0, and call udevadm only where udevd runs. A
+# stand-in udevadm records the calls; the real one is never run.
+mkdir "$work/bin"
+printf '#!/bin/sh\necho "$*" >>"%s"\n' "$work/udevadm.calls" >"$work/bin/udevadm"
+chmod +x "$work/bin/udevadm"
+control=$work/control
+dpkg-deb -e "$(printf '%s\n' "${debs[@]}" | grep -m1 "/${packages[0]}_")" "$control"
+PATH=$work/bin:$PATH sh "$control/postinst" configure || fail "postinst configure"
+PATH=$work/bin:$PATH sh "$control/postrm" remove || fail "postrm remove"
+if [ -S /run/udev/control ]; then
+    grep -q "trigger --subsystem-match=hidraw" "$work/udevadm.calls" || fail "no trigger with udevd running"
+else
+    [ ! -e "$work/udevadm.calls" ] || fail "udevadm called without udevd"
+fi
+echo "ok: ${packages[*]}"

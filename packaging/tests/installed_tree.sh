@@ -1,0 +1,51 @@
+#!/usr/bin/env bash
+# Installs the libraries, development files and reader-sim into a temporary
+# prefix, builds a small C program against each library there, once through
+# pkg-config and once through the RfidReader CMake package, and runs each
+# build on a virtual reader with the installed reader-sim.
+set -euo pipefail
+build_dir=$1
+consumer_dir=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix=$work/prefix
+
+for component in libraries development reader_sim; do
+    cmake --install "$build_dir" --prefix "$prefix" --component "$component" >/dev/null
+done
+
+# pkg-config, with nothing from the build tree on the path.
+pc_dir=$(dirname "$(find "$prefix" -name pellix.pc)")
+programs=()
+for library in pellix tarrow; do
+    define=""
+    [ "$library" = tarrow ] && define=-DREADER_TARROW
+    flags=$(PKG_CONFIG_PATH=$pc_dir pkg-config --cflags --libs "$library")
+    libdir=$(PKG_CONFIG_PATH=$pc_dir pkg-config --variable=libdir "$library")
+    # shellcheck disable=SC2086
+    cc -std=c11 -Wall -Werror $define -o "$work/pkgconfig_$library" \
+        "$consumer_dir/consumer.c" $flags -Wl,-rpath,"$libdir"
+    programs+=("$work/pkgconfig_$library")
+done
+
+# find_package(RfidReader).
+cmake -S "$consumer_dir" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix" \
+    -DCMAKE_C_FLAGS="-Wall -Werror" >/dev/null
+cmake --build "$work/cmake" >/dev/null
+programs+=("$work/cmake/consumer_pellix" "$work/cmake/consumer_tarrow")
+
+# The virtual readers sit on umockdev, which keeps no udev database; with
+# udevd running the libraries rightly wait for it and pass them over.
+if [ -e /run/udev/control ]; then
+    echo "built; not run: udevd runs on this host and the virtual reader needs a machine without it"
+    exit 77
+fi
+for program in "${programs[@]}"; do
+    output=$("$prefix/bin/reader-sim" -- "$program" 2>&1) || {
+        echo "FAIL: $program on the virtual reader:"; echo "$output"; exit 1
+    }
+    if ! grep -qx "reader version: VR-1.0.0" <<<"$output"; then
+        echo "FAIL: $program printed no reader version:"; echo "$output"; exit 1
+    fi
+    echo "ok: $(basename "$program")"
+done

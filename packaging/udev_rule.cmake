@@ -1,0 +1,29 @@
+# The udev rule goes where udev reads rules: udev's own folder when its
+# pkg-config file says where, else lib/udev/rules.d under the prefix. Its
+# number stays below 73, where the seat's uaccess tag is turned into access.
+set(READER_UDEV_RULES_DIR "" CACHE STRING
+  "Folder for the udev rule (default: udev's own, else <prefix>/lib/udev/rules.d)")
+
+if(READER_UDEV_RULES_DIR)
+  set(udev_rules_dir ${READER_UDEV_RULES_DIR})
+else()
+  pkg_get_variable(udev_dir udev udevdir)
+  if(udev_dir)
+    set(udev_rules_dir ${udev_dir}/rules.d)
+  else()
+    set(udev_rules_dir lib/udev/rules.d)
+  endif()
+endif()
+
+cmake_path(ABSOLUTE_PATH udev_rules_dir BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX}
+  NORMALIZE OUTPUT_VARIABLE udev_rules_path)
+set(folders_udev_reads
+  /etc/udev/rules.d /run/udev/rules.d
+  /usr/local/lib/udev/rules.d /usr/lib/udev/rules.d /lib/udev/rules.d)
+if(NOT udev_rules_path IN_LIST folders_udev_reads)
+  message(WARNING "The udev rule is installed in ${udev_rules_path}, where udev does not "
+    "read rules: the reader needs root until the rule is copied to /etc/udev/rules.d "
+    "(or set READER_UDEV_RULES_DIR).")
+endif()
+
+install(FILES 70-rfid-reader.rules DESTINATION ${udev_rules_dir} COMPONENT udev_rule)
