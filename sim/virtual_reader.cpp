@@ -274,7 +274,10 @@ VirtualReader::Transfer VirtualReader::readReport(std::span<uint8_t> report)
 
 int VirtualReader::setFeature(std::span<const uint8_t> report)
 {
-    return writeReport(report).error;
+    // A report that did not go out whole is a failed transfer.
+    const Transfer transfer = writeReport(report);
+    if (transfer.error == 0 && transfer.moved < report.size()) return EIO;
+    return transfer.error;
 }
 
 int VirtualReader::getFeature(std::span<uint8_t> report)

@@ -73,7 +73,8 @@ public:
     Transfer readReport(std::span<uint8_t> report);
 
     // The same for platforms whose transfers move whole reports or fail:
-    // 0 or an errno value; a short read is padded with zeros.
+    // 0 or an errno value; a short write fails with EIO, a short read is
+    // padded with zeros.
     int setFeature(std::span<const uint8_t> report);
     int getFeature(std::span<uint8_t> report);
 

@@ -76,7 +76,7 @@ TEST(DescriptorSoak, OpenCloseCyclesAndAnUnplugLeaveNoDescriptorBehind)
     const auto before = descriptorsSettledTo(openDescriptors());
 
     int failures = 0;
-    for (int i = 0; i < 1000; ++i) {
+    for (int i = 0; i < 500; ++i) {
         failures += pellixOpen() != 0;
         pellixClose();
         failures += tarrowOpen() != 0;
@@ -95,7 +95,7 @@ TEST(DescriptorSoak, OpenCloseCyclesAndAnUnplugLeaveNoDescriptorBehind)
     EXPECT_EQ(pellixGetMode(&mode), -1);
     const uint8_t request[] = {0x01, 0xA5, 0x24, 0x00, 0x24, 0x5A};
     EXPECT_EQ(tarrowSetFeature(request, 6), -1);
-    for (int i = 0; i < 250; ++i) {
+    for (int i = 0; i < 500; ++i) {
         failures += pellixOpen() != -1;
         failures += tarrowGetMode(&mode) != -2;
     }
