@@ -10,7 +10,6 @@
 #include <string>
 #include <tuple>
 
-#include "bytes.h"
 #include "library_loader.h"
 #include "umockdev_bench.h"
 
@@ -87,7 +86,11 @@ const uint8_t kCodes[] = {1, 2};
 const uint8_t kBlock[20] = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20};
 const uint8_t kGetModeRequest[] = {0x01, 0xA5, 0x0B, 0x00, 0x0B, 0x5A};
 
-size_t fixed(size_t room, uint16_t) { return room; }
+// Room that does not depend on the reader.
+std::function<size_t(uint16_t)> fixed(size_t room)
+{
+    return [room](uint16_t) { return room; };
+}
 
 // The LF library's version needs the reader's feature report length less 5,
 // never more than 251.
@@ -97,9 +100,8 @@ size_t lfVersionRoom(uint16_t featureLength)
     return transfer > 5 ? transfer - 5 : 1;
 }
 
-using namespace std::placeholders;
-const auto kList = std::bind(fixed, 26, _1);
-const auto kNone = std::bind(fixed, 0, _1);
+const auto kList = fixed(26);
+const auto kNone = fixed(0);
 
 template <typename F>
 F* fn(const Exports& e, const char* name)
@@ -151,7 +153,7 @@ const Command kCommands[] = {
      [](const Exports& e, Outputs&) {
          return fn<int32_t(const uint8_t*, uint32_t)>(e, "DevSetFeature")(kGetModeRequest, 6);
      }},
-    {"DevGetFeature", Library::Pellix, Kind::RawFetch, std::bind(fixed, 33, _1),
+    {"DevGetFeature", Library::Pellix, Kind::RawFetch, fixed(33),
      [](const Exports& e, Outputs& o) {
          fn<int32_t(const uint8_t*, uint32_t)>(e, "DevSetFeature")(kGetModeRequest, 6);
          return fn<int32_t(uint8_t*)>(e, "DevGetFeature")(o.data.data());
@@ -172,7 +174,7 @@ const Command kCommands[] = {
     valueGetter("DevGetMode", Library::Tarrow),
     {"DevWriteData", Library::Tarrow, Kind::Setter, kNone,
      [](const Exports& e, Outputs&) { return fn<int32_t(const uint8_t*)>(e, "DevWriteData")(kBlock); }},
-    {"DevReadData", Library::Tarrow, Kind::ValueGetter, std::bind(fixed, 20, _1),
+    {"DevReadData", Library::Tarrow, Kind::ValueGetter, fixed(20),
      [](const Exports& e, Outputs& o) { return fn<int32_t(uint8_t*)>(e, "DevReadData")(o.data.data()); }},
     {"DevSetFeature", Library::Tarrow, Kind::RawSend, kNone,
      [](const Exports& e, Outputs&) {
