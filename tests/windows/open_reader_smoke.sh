@@ -1,0 +1,24 @@
+#!/bin/sh
+# A search through the real backend on a machine without the reader:
+# open_reader_smoke.sh WINE_RUN WINE SMOKE_PROGRAM
+# DevOpen walks every HID interface Wine offers (there may be none), ends
+# with the no-more-items error and returns -1.
+set -eu
+output=$("$@" | tr -d '\r')
+printf '%s\n' "$output"
+fail() {
+    echo "FAILED: $1"
+    exit 1
+}
+expect() {
+    printf '%s\n' "$output" | grep -qxF "$1" || fail "no line \"$1\""
+}
+# The HID class GUID as HidD_GetHidGuid gives it, in the trace's format.
+expect "HID GUID: {4D1E55B2-F16F-11CF-88CB-001111000030}"
+expect "DevInterfaceData.cbSize: 28"
+expect "SetupDiEnumDeviceInterfaces failed Error returns: 0x103"
+expect "find device over"
+expect "CloseHandle"
+# The result comes last, after the search that ended without a reader.
+[ "$(printf '%s\n' "$output" | tail -n 1)" = "DevOpen returned -1" ] ||
+    fail "DevOpen did not return -1"
