@@ -1,6 +1,6 @@
 # A reader library as shipped: a shared library whose only visible symbols
-# are those of its version script (on Windows: a DLL exporting the names of
-# its .def file, with a version resource and a static run time). Both libraries export the same names;
+# are those of its version script (on Windows a DLL, see
+# WindowsReaderLibrary.cmake). Both libraries export the same names;
 # -Bsymbolic binds each one's own calls to its own definitions, whichever
 # was loaded first. Its process-wide state is never destroyed, so once
 # loaded it stays loaded (-z nodelete): dlclose neither strands that state
