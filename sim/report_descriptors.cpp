@@ -4,6 +4,15 @@ namespace sim {
 
 std::vector<uint8_t> readerReportDescriptor(uint16_t featureLength)
 {
+    if (featureLength == 0) {
+        // The same vendor collection with one 32-byte input report instead.
+        return {
+            0x06, 0x00, 0xFF, 0x09, 0x01, 0xA1, 0x01,  // vendor page, usage 1, application
+            0x15, 0x00, 0x26, 0xFF, 0x00, 0x75, 0x08,  // 0..255, 8 bits
+            0x95, 0x20, 0x09, 0x01, 0x81, 0x02,        // 32 x Input (Data, Variable)
+            0xC0,
+        };
+    }
     const uint16_t count = uint16_t(featureLength - 1);
     const uint8_t lo = uint8_t(count & 0xFF), hi = uint8_t(count >> 8);
     return {

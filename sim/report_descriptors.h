@@ -7,7 +7,8 @@
 namespace sim {
 
 // A vendor-defined descriptor whose feature reports 1 (requests, binary
-// answers) and 2 (hex-text answers) take featureLength bytes with the id.
+// answers) and 2 (hex-text answers) take featureLength bytes with the id;
+// with a length of 0 the device has an input report and no feature report.
 std::vector<uint8_t> readerReportDescriptor(uint16_t featureLength);
 // A plain boot keyboard: input and output reports, no feature report.
 std::vector<uint8_t> keyboardReportDescriptor();

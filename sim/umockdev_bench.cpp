@@ -5,6 +5,7 @@
 #include <umockdev.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -22,8 +23,9 @@ struct ReaderBench::Attached {
     uint16_t productId = 0;
     VirtualReader* reader = nullptr;
     UMockdevIoctlBase* handler = nullptr;
-    std::mutex mutex;  // guards unplugged; ioctls are answered on umockdev's thread
+    mutable std::mutex mutex;  // guards the two below; ioctls are answered on umockdev's thread
     bool unplugged = false;
+    size_t longestTransfer = 0;
 };
 
 namespace {
@@ -88,6 +90,10 @@ gboolean handleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
     }
     case 0x06:    // HIDIOCSFEATURE(len)
     case 0x07: {  // HIDIOCGFEATURE(len)
+        {
+            std::lock_guard lock(node->mutex);
+            node->longestTransfer = std::max(node->longestTransfer, size);
+        }
         if (!node->reader || size == 0) {
             umockdev_ioctl_client_complete(client, -1, EPIPE);
             return TRUE;
@@ -98,11 +104,15 @@ gboolean handleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
             umockdev_ioctl_client_complete(client, -1, EFAULT);
             return TRUE;
         }
+        // As the kernel does, the result is the number of bytes moved; a
+        // short read leaves the rest of the caller's buffer as it was.
         const std::span<uint8_t> report(data->data, size);
-        const int error = _IOC_NR(request) == 0x06 ? node->reader->setFeature(report)
-                                                   : node->reader->getFeature(report);
+        const VirtualReader::Transfer transfer = _IOC_NR(request) == 0x06
+                                                     ? node->reader->writeReport(report)
+                                                     : node->reader->readReport(report);
         umockdev_ioctl_data_unref(data);
-        umockdev_ioctl_client_complete(client, error ? -1 : long(size), error);
+        umockdev_ioctl_client_complete(client, transfer.error ? -1 : long(transfer.moved),
+                                       transfer.error);
         return TRUE;
     }
     default:
@@ -138,8 +148,10 @@ int ReaderBench::add(const BenchInterface& interface)
     if (!testbed_) return -1;
     auto node = std::make_unique<Attached>();
     node->number = int(attached_.size());
-    node->descriptor = interface.reportDescriptor.empty() ? readerReportDescriptor(33)
-                                                          : interface.reportDescriptor;
+    node->descriptor = interface.reportDescriptor.empty()
+                           ? readerReportDescriptor(interface.featureLength)
+                           : interface.reportDescriptor;
+    if (interface.reader) interface.reader->setFault(interface.fault);
     node->vendorId = interface.vendorId;
     node->productId = interface.productId;
     node->reader = interface.reader;
@@ -184,11 +196,6 @@ int ReaderBench::add(const BenchInterface& interface)
     return n;
 }
 
-bool ReaderBench::hostUdevRunning()
-{
-    return ::access("/run/udev/control", F_OK) == 0;
-}
-
 void ReaderBench::unplug(int number)
 {
     if (!testbed_ || number < 0 || size_t(number) >= attached_.size()) return;
@@ -199,6 +206,14 @@ void ReaderBench::unplug(int number)
     }
     const std::string syspath = "/sys" + node.hidrawPath;
     umockdev_testbed_remove_device(testbed_, syspath.c_str());
+}
+
+size_t ReaderBench::longestTransfer(int number) const
+{
+    if (number < 0 || size_t(number) >= attached_.size()) return 0;
+    const Attached& node = *attached_[size_t(number)];
+    std::lock_guard lock(node.mutex);
+    return node.longestTransfer;
 }
 
 }  // namespace sim

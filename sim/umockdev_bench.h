@@ -16,12 +16,19 @@ typedef struct _UMockdevTestbed UMockdevTestbed;
 
 namespace sim {
 
+// One device on the machine: its identity, its reports, who answers its
+// ioctls and how that reader misbehaves. The reader's fault decides what the
+// feature ioctls do: fail, move fewer bytes than asked, or carry a bad answer.
 struct BenchInterface {
     uint16_t vendorId = 0xFFFF;
     uint16_t productId = 0x0035;
     uint16_t releaseNumber = 0x0100;
-    std::vector<uint8_t> reportDescriptor;  // empty: a reader's, with 33-byte feature reports
-    VirtualReader* reader = nullptr;        // who answers the ioctls; none: they fail
+    // With no descriptor of its own: a reader's, whose feature reports take
+    // this many bytes with the report id (0: it has none).
+    uint16_t featureLength = 33;
+    std::vector<uint8_t> reportDescriptor;
+    VirtualReader* reader = nullptr;  // who answers the ioctls; none: they fail
+    ReaderFault fault = ReaderFault::None;  // set on the reader when it is added
 };
 
 class ReaderBench {
@@ -37,12 +44,10 @@ public:
     // Takes the interface off the machine, as when its cable is pulled:
     // its ioctls fail and the next search does not find it.
     void unplug(int number);
+    // The largest feature report any ioctl on the node asked to move.
+    size_t longestTransfer(int number) const;
 
     bool usable() const { return testbed_ != nullptr; }
-    // The backend waits for udev to finish a node when udevd runs; umockdev
-    // has no udev database to say it did.
-    static bool hostUdevRunning();
-
     struct Attached;  // one hidraw node and who answers it
 
 private:

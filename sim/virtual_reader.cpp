@@ -146,12 +146,12 @@ std::vector<uint8_t> VirtualReader::olderAnswerTo(uint8_t code, std::span<const 
     return {};
 }
 
-void VirtualReader::encodeOlderAnswer(std::span<uint8_t> report) const
+size_t VirtualReader::encodeOlderAnswer(std::span<uint8_t> report) const
 {
     if (encoding_ == AnswerEncoding::Binary) {
-        std::copy_n(pendingAnswer_.begin(), std::min(report.size(), pendingAnswer_.size()),
-                    report.begin());
-        return;
+        const size_t size = std::min(report.size(), pendingAnswer_.size());
+        std::copy_n(pendingAnswer_.begin(), size, report.begin());
+        return size;
     }
     const char* digits = fault_ == ReaderFault::HexLowerCase ? "0123456789abcdef" : "0123456789ABCDEF";
     std::string text;
@@ -165,32 +165,39 @@ void VirtualReader::encodeOlderAnswer(std::span<uint8_t> report) const
                                  lf::kHexTextMarker};
     if (fault_ == ReaderFault::HexLengthBelowThree) encoded[1] = 2;
     encoded.insert(encoded.end(), text.begin(), text.end());
-    std::copy_n(encoded.begin(), std::min(report.size(), encoded.size()), report.begin());
+    const size_t size = std::min(report.size(), encoded.size());
+    std::copy_n(encoded.begin(), size, report.begin());
+    return size;
 }
 
-int VirtualReader::setFeature(std::span<const uint8_t> report)
+VirtualReader::Transfer VirtualReader::writeReport(std::span<const uint8_t> report)
 {
     std::lock_guard lock(mutex_);
-    if (fault_ == ReaderFault::Unplugged) return ENODEV;
-    if (fault_ == ReaderFault::FailingTransfer) return EIO;
+    if (fault_ == ReaderFault::Unplugged) return {ENODEV, 0};
+    if (fault_ == ReaderFault::FailingTransfer || fault_ == ReaderFault::WriteFails)
+        return {EIO, 0};
+    const size_t moved =
+        fault_ == ReaderFault::ShortWrite && !report.empty() ? report.size() - 1 : report.size();
+    report = report.first(moved);
     requests_.emplace_back(report.begin(), report.end());
     pendingAnswer_.clear();
+    pendingIsOlder_ = false;
 
     // A request: report id, start byte, code, length, payload, check, end.
     if (report.size() < frame::kFramingBytes || report[frame::kStartOffset] != frame::kStartByte)
-        return 0;
+        return {0, moved};
     const uint8_t code = report[frame::kCodeOffset];
     const size_t length = report[frame::kLengthOffset];
-    if (frame::kFramingBytes + length > report.size()) return 0;
+    if (frame::kFramingBytes + length > report.size()) return {0, moved};
     const auto payload = report.subspan(frame::kPayloadOffset, length);
     if (report[frame::kPayloadOffset + length] != frame::checkByte(code, payload) ||
         report[frame::kPayloadOffset + length + 1] != frame::kEndByte)
-        return 0;
+        return {0, moved};
 
     pendingAnswer_ = answerTo(code, payload);
     pendingIsOlder_ = pendingAnswer_.empty();
     if (pendingIsOlder_) pendingAnswer_ = olderAnswerTo(code, payload);
-    if (pendingAnswer_.empty()) return 0;
+    if (pendingAnswer_.empty()) return {0, moved};
     switch (fault_) {
     case ReaderFault::NoAnswer: pendingAnswer_.clear(); break;
     case ReaderFault::WrongCheckByte: pendingAnswer_[pendingAnswer_.size() - 2] ^= 0x01; break;
@@ -204,31 +211,81 @@ int VirtualReader::setFeature(std::span<const uint8_t> report)
     }
     default: break;
     }
-    return 0;
+    return {0, moved};
+}
+
+namespace {
+
+// Noise that no answer check accepts, with start bytes strewn in to
+// tempt a frame scanner.
+void fillWithGarbage(std::span<uint8_t> report)
+{
+    uint32_t x = 0x2545F491;
+    for (size_t i = 0; i < report.size(); ++i) {
+        x ^= x << 13;
+        x ^= x >> 17;
+        x ^= x << 5;
+        report[i] = i % 7 == 3 ? frame::kStartByte : uint8_t(x);
+    }
+}
+
+}  // namespace
+
+VirtualReader::Transfer VirtualReader::readReport(std::span<uint8_t> report)
+{
+    std::lock_guard lock(mutex_);
+    if (fault_ == ReaderFault::Unplugged) return {ENODEV, 0};
+    if (fault_ == ReaderFault::FailingTransfer || fault_ == ReaderFault::ReadFails)
+        return {EIO, 0};
+    ++answersRead_;
+    if (report.empty()) return {0, 0};
+
+    // The whole report as a full-length read delivers it, and how far the
+    // answer in it reaches.
+    std::vector<uint8_t> answer(report.size(), 0);
+    answer[0] = report[0];
+    size_t answerEnd = 1;
+    if (fault_ == ReaderFault::Garbage) {
+        fillWithGarbage(answer);
+        answerEnd = answer.size();
+    } else if (fault_ == ReaderFault::OverlongAnswer && pendingAnswer_.size() > 1) {
+        // The start byte where the report id belongs leaves room in the
+        // first 32 bytes for one payload byte more than a frame behind it.
+        std::vector<uint8_t> payload(27);
+        for (size_t i = 0; i < payload.size(); ++i) payload[i] = uint8_t(0x30 + i);
+        const auto overlong = frameAnswer(pendingAnswer_[1], payload);
+        answerEnd = std::min(answer.size(), overlong.size());
+        std::copy_n(overlong.begin(), answerEnd, answer.begin());
+    } else if (!rawAnswer_.empty()) {
+        answerEnd = std::min(answer.size(), rawAnswer_.size());
+        std::copy_n(rawAnswer_.begin(), answerEnd, answer.begin());
+    } else if (pendingIsOlder_ && !pendingAnswer_.empty()) {
+        answerEnd = std::max<size_t>(1, encodeOlderAnswer(answer));
+    } else {
+        // The newer command set answers behind the report id.
+        const size_t size = std::min(answer.size() - 1, pendingAnswer_.size());
+        std::copy_n(pendingAnswer_.begin(), size, answer.begin() + 1);
+        answerEnd = 1 + size;
+    }
+    const size_t moved = fault_ == ReaderFault::ShortRead ? answerEnd : answer.size();
+    std::copy_n(answer.begin(), moved, report.begin());
+    return {0, moved};
+}
+
+int VirtualReader::setFeature(std::span<const uint8_t> report)
+{
+    // A report that did not go out whole is a failed transfer.
+    const Transfer transfer = writeReport(report);
+    if (transfer.error == 0 && transfer.moved < report.size()) return EIO;
+    return transfer.error;
 }
 
 int VirtualReader::getFeature(std::span<uint8_t> report)
 {
-    std::lock_guard lock(mutex_);
-    if (fault_ == ReaderFault::Unplugged) return ENODEV;
-    if (fault_ == ReaderFault::FailingTransfer) return EIO;
-    ++answersRead_;
-    const uint8_t id = report.empty() ? 0 : report[0];
-    std::fill(report.begin(), report.end(), 0);
-    if (report.empty()) return 0;
-    report[0] = id;
-    if (!rawAnswer_.empty()) {
-        std::copy_n(rawAnswer_.begin(), std::min(report.size(), rawAnswer_.size()), report.begin());
-        return 0;
-    }
-    if (pendingIsOlder_ && !pendingAnswer_.empty()) {
-        encodeOlderAnswer(report);
-        return 0;
-    }
-    // The newer command set answers behind the report id.
-    const size_t room = report.size() - 1;
-    std::copy_n(pendingAnswer_.begin(), std::min(room, pendingAnswer_.size()), report.begin() + 1);
-    return 0;
+    const Transfer transfer = readReport(report);
+    if (transfer.error == 0)
+        std::fill(report.begin() + long(transfer.moved), report.end(), uint8_t(0));
+    return transfer.error;
 }
 
 void VirtualReader::setFault(ReaderFault fault)

@@ -25,6 +25,12 @@ enum class ReaderFault {
     Refusal,            // a setting is refused: acknowledgement byte 1
     FailingTransfer,    // every transfer fails with EIO
     Unplugged,          // every transfer fails with ENODEV
+    WriteFails,         // writing a report fails with EIO; reads are answered
+    ReadFails,          // requests are taken, reading the answer fails with EIO
+    Garbage,            // the answer report is noise from byte 0
+    ShortWrite,         // a written report arrives one byte short
+    ShortRead,          // a read moves only the bytes up to the answer's end
+    OverlongAnswer,     // the right response code with 27 payload bytes, from byte 0
     // Hex-text answers of the older command set:
     HexBadCharacter,    // one digit replaced by 'G'
     HexLowerCase,       // letters in lower case
@@ -54,11 +60,22 @@ public:
     VirtualReader() = default;
     explicit VirtualReader(ReaderSettings settings) : settings_(std::move(settings)) {}
 
-    // A feature report written to the reader, report id first. Returns 0 or
-    // an errno value for a failed transfer.
+    // One transfer as the kernel reports it: an errno value, or how many
+    // bytes of the report moved.
+    struct Transfer {
+        int error = 0;
+        size_t moved = 0;
+    };
+    // A feature report written to the reader, report id first.
+    Transfer writeReport(std::span<const uint8_t> report);
+    // Puts the answer to the last request into report (report[0] names the
+    // id asked for). Bytes past the ones moved are left as they were.
+    Transfer readReport(std::span<uint8_t> report);
+
+    // The same for platforms whose transfers move whole reports or fail:
+    // 0 or an errno value; a short write fails with EIO, a short read is
+    // padded with zeros.
     int setFeature(std::span<const uint8_t> report);
-    // Fills report (report[0] names the id asked for) with the answer to the
-    // last request. Returns 0 or an errno value.
     int getFeature(std::span<uint8_t> report);
 
     void setFault(ReaderFault fault);
@@ -78,7 +95,8 @@ private:
     std::vector<uint8_t> answerTo(uint8_t code, std::span<const uint8_t> payload);
     // The older command set's answer, or empty when the request is not one.
     std::vector<uint8_t> olderAnswerTo(uint8_t code, std::span<const uint8_t> payload);
-    void encodeOlderAnswer(std::span<uint8_t> report) const;
+    // Writes the older set's answer into report; returns the bytes it takes.
+    size_t encodeOlderAnswer(std::span<uint8_t> report) const;
     std::vector<uint8_t> frameAnswer(uint8_t responseCode, std::span<const uint8_t> payload) const;
     std::vector<uint8_t> acknowledge(uint8_t responseCode, bool accepted) const;
 

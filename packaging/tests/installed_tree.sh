@@ -34,12 +34,6 @@ cmake -S "$consumer_dir" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix"
 cmake --build "$work/cmake" >/dev/null
 programs+=("$work/cmake/consumer_pellix" "$work/cmake/consumer_tarrow")
 
-# The virtual readers sit on umockdev, which keeps no udev database; with
-# udevd running the libraries rightly wait for it and pass them over.
-if [ -e /run/udev/control ]; then
-    echo "built; not run: udevd runs on this host and the virtual reader needs a machine without it"
-    exit 77
-fi
 for program in "${programs[@]}"; do
     output=$("$prefix/bin/reader-sim" -- "$program" 2>&1) || {
         echo "FAIL: $program on the virtual reader:"; echo "$output"; exit 1

@@ -50,7 +50,8 @@ PELLIX_API int32_t DevSetFeature(const uint8_t* data, uint32_t len);
 PELLIX_API int32_t DevGetFeature(uint8_t* data);
 
 /* List getters: data needs room for 26 bytes; length receives the count.
- * 0 or -1. */
+ * 0 or -1. An answer carrying more than 26 bytes is refused with -1 and
+ * nothing is written to data or length. */
 PELLIX_API int32_t DevGetVersion(uint8_t* data, uint8_t* length);
 PELLIX_API int32_t DevGetICFormat(uint8_t* data, uint8_t* length);
 PELLIX_API int32_t DevGetICFormat2(uint8_t* data, uint8_t* length);

@@ -30,6 +30,11 @@ inline constexpr ListLimits kIDFormatLimits{9, 9};
 inline constexpr uint8_t kMinMode = 1;  // single LF frequency
 inline constexpr uint8_t kMaxMode = 3;  // double frequency
 
+// The most a list getter hands back: the caller's buffer holds this many
+// bytes. A frame scanned from byte 0 of the report (a reader answering
+// without a report id) can carry one more; such an answer is refused.
+inline constexpr uint8_t kMaxListPayload = 26;
+
 // The reader's acknowledgement of a setting: one payload byte, 0.
 inline constexpr uint8_t kAcknowledged = 0;
 

@@ -48,9 +48,10 @@ int32_t PellixLibrary::getList(uint8_t code, uint8_t* data, uint8_t* length)
     frame::buildRequest(request, code, {});
     const int32_t status = exchange(request, code);
     if (status != kSuccess) return status;
-    // A frame found within the scanned bytes never carries more payload
-    // than the parser stores.
+    // Callers pass room for 26 bytes. A frame starting at byte 0, where the
+    // report id belongs, fits 27 into the scanned bytes: refused unwritten.
     const uint8_t count = parser_.responseLength;
+    if (count > kMaxListPayload) return kExchangeFailed;
     if (length) *length = count;
     if (data && count > 0) std::memcpy(data, parser_.responseData, count);
     return kSuccess;

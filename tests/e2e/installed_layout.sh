@@ -9,7 +9,12 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 prefix=$work/prefix
 
-cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; exit 1; }
+# Only the program and its libraries: the udev rule may go to udev's own
+# folder outside any prefix.
+for component in libraries corvane; do
+    cmake --install "$build" --prefix "$prefix" --component "$component" >>"$work/install.log" \
+        || { cat "$work/install.log"; exit 1; }
+done
 corvane=$prefix/bin/corvane
 [ -x "$corvane" ] || { echo "FAIL: no program at $corvane"; exit 1; }
 

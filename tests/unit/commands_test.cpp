@@ -179,6 +179,23 @@ std::string letters26()
     return text;
 }
 
+// A reader that puts the start byte where the report id belongs: the frame
+// of 27 payload bytes then ends in the last scanned byte.
+std::string frameOf27FromByteZero(uint8_t responseCode)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "A5 %02X 1B", responseCode);
+    std::string answer = text;
+    uint8_t check = responseCode ^ 0x1B;
+    for (int i = 0; i < 27; ++i) {
+        std::snprintf(text, sizeof text, " %02X", 0x30 + i);
+        answer += text;
+        check ^= uint8_t(0x30 + i);
+    }
+    std::snprintf(text, sizeof text, " %02X 5A", check);
+    return answer + text;
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Answers, CommandAnswer,
     ::testing::Values(
@@ -193,6 +210,10 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"ListGetterOtherResponseCode", kGetID, "01 A5 83 01 01 83 5A", -1, "", -1, -1},
         AnswerCase{"ListGetterWrongCheckByte", kGetID, "01 A5 89 01 01 88 5A", -1, "", -1, -1},
         AnswerCase{"VersionOfTwentySixBytes", kGetVersion, version26(), 0, letters26(), 26, -1},
+        // More than the 26 bytes callers have room for: refused, nothing written.
+        AnswerCase{"ListGetterOf27BytesIsRefused", kGetID, frameOf27FromByteZero(0x89), -1, "", -1, -1},
+        AnswerCase{"VersionOf27BytesIsRefused", kGetVersion, frameOf27FromByteZero(0x81), -1, "", -1,
+                   -1},
         AnswerCase{"NoFrameInTheAnswer", kGetVersion, "01 00 00 00", -1, "", -1, -1},
         AnswerCase{"ValueGetter", kGetEnter, "01 A5 87 01 01 87 5A", 0, "", -1, 1},
         AnswerCase{"ValueGetterEmptyPayload", kGetEnter, "01 A5 87 00 87 5A", -1, "", -1, -1},

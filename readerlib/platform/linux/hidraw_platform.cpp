@@ -251,7 +251,11 @@ bool HidrawPlatform::setFeature(Handle handle, const uint8_t* report, uint32_t l
 {
     const OpenDevice* open = find(handle);
     if (!open || open->fd < 0) return fail(EBADF);
-    if (::ioctl(open->fd, HIDIOCSFEATURE(length), report) < 0) return fail(errno);
+    const int count = ::ioctl(open->fd, HIDIOCSFEATURE(length), report);
+    if (count < 0) return fail(errno);
+    // A report that did not go out whole is a failed transfer: the reader
+    // may have taken a cut-off request.
+    if (uint32_t(count) < length) return fail(EIO);
     return true;
 }
 
