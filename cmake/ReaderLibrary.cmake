@@ -1,11 +1,16 @@
 # A reader library as shipped: a shared library whose only visible symbols
-# are those of its version script. Both libraries export the same names;
+# are those of its version script (on Windows a DLL, see
+# WindowsReaderLibrary.cmake). Both libraries export the same names;
 # -Bsymbolic binds each one's own calls to its own definitions, whichever
 # was loaded first. Its process-wide state is never destroyed, so once
 # loaded it stays loaded (-z nodelete): dlclose neither strands that state
 # nor pulls the code from under a late caller.
 function(add_reader_library name)
-  cmake_parse_arguments(ARG "" "CORE;VERSION_SCRIPT" "SOURCES" ${ARGN})
+  cmake_parse_arguments(ARG "" "CORE;VERSION_SCRIPT;DEF_FILE" "SOURCES" ${ARGN})
+  if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
+    add_windows_reader_library(${name} SOURCES ${ARG_SOURCES} CORE ${ARG_CORE} DEF_FILE ${ARG_DEF_FILE})
+    return()
+  endif()
   add_library(${name} SHARED ${ARG_SOURCES}
     ${PROJECT_SOURCE_DIR}/readerlib/src/boilerplate.cpp)
   target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>)
@@ -20,3 +25,5 @@ function(add_reader_library name)
     -Wl,-Bsymbolic
     -Wl,-z,nodelete)
 endfunction()
+
+include(${CMAKE_CURRENT_LIST_DIR}/WindowsReaderLibrary.cmake)

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "export_guard.h"
-#include "hidraw_platform.h"
+#include "host_platform.h"
 #include "pellix_library.h"
 
 namespace {
@@ -16,7 +16,7 @@ using Library = reader::PellixLibrary;
 // The library's one state in the process and the lock every export holds.
 struct ProcessState {
     std::mutex lock;
-    reader::platform::HidrawPlatform hid;
+    reader::platform::HostPlatform hid;
     reader::StdoutTraceSink trace;
     Library library{hid, &trace};
 };
