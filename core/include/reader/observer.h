@@ -10,15 +10,15 @@
 #include <span>
 #include <string_view>
 
-#include "hid_platform.h"
+#include "reader/hid_platform.h"
 
 namespace reader {
 
 enum class SearchStep {
     HidClass,             // guid: the HID interface class asked for
     NoDeviceList,         // error: the interfaces could not be listed
-    Member,               // index, enumerated, flags, cbSize, guid, error (when not enumerated)
-    EndOfList,            // the enumeration is over, no reader among it
+    Member,               // index, enumerated, member; error when not enumerated
+                          // (kErrorNoMoreItems: the list is over, no reader chosen)
     OutOfMemory,          // no memory for the detail record
     DetailSize,           // size: bytes asked for the detail record
     NoDetail,             // the detail record could not be read

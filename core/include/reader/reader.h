@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "error.h"
-#include "hid_platform.h"
-#include "observer.h"
+#include "reader/error.h"
+#include "reader/hid_platform.h"
+#include "reader/observer.h"
 
 namespace reader {
 

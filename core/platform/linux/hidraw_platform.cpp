@@ -46,10 +46,36 @@ HidrawPlatform::~HidrawPlatform()
     if (udev_) udev_unref(udev_);
 }
 
+// Each thread reads the error of its own last call.
+thread_local uint32_t threadLastError = 0;
+
 bool HidrawPlatform::fail(int error)
 {
-    lastError_ = uint32_t(error);
+    threadLastError = uint32_t(error);
     return false;
+}
+
+uint32_t HidrawPlatform::lastError()
+{
+    return threadLastError;
+}
+
+ErrorMeaning HidrawPlatform::meaningOf(uint32_t error)
+{
+    if (error == EACCES || error == EPERM) return ErrorMeaning::AccessDenied;
+    if (error == ENODEV || error == ENOENT || error == ENXIO) return ErrorMeaning::DeviceGone;
+    return ErrorMeaning::Other;
+}
+
+int HidrawPlatform::descriptorOf(Handle handle)
+{
+    const std::lock_guard hold(lock_);
+    const OpenDevice* open = find(handle);
+    if (!open || open->fd < 0) {
+        fail(EBADF);
+        return -1;
+    }
+    return open->fd;
 }
 
 udev* HidrawPlatform::context()
@@ -66,6 +92,7 @@ const HidrawPlatform::OpenDevice* HidrawPlatform::find(Handle handle)
 
 DeviceInfoSet HidrawPlatform::getClassDevs(const Guid&, uint32_t)
 {
+    const std::lock_guard hold(lock_);
     udev* ctx = context();
     if (!ctx) {
         fail(errno ? errno : ENOMEM);
@@ -99,6 +126,7 @@ DeviceInfoSet HidrawPlatform::getClassDevs(const Guid&, uint32_t)
 bool HidrawPlatform::enumDeviceInterfaces(DeviceInfoSet set, const Guid& guid, uint32_t index,
                                           DeviceInterfaceData& data)
 {
+    const std::lock_guard hold(lock_);
     const auto it = sets_.find(set);
     if (it == sets_.end()) return fail(EBADF);
     if (data.cbSize != kDeviceInterfaceDataSize) return fail(EINVAL);
@@ -113,6 +141,7 @@ bool HidrawPlatform::getDeviceInterfaceDetail(DeviceInfoSet set, const DeviceInt
                                               void* record, uint32_t recordSize,
                                               uint32_t* requiredSize)
 {
+    const std::lock_guard hold(lock_);
     const auto it = sets_.find(set);
     if (it == sets_.end()) return fail(EBADF);
     if (data.reserved == 0 || data.reserved > it->second.size()) return fail(EINVAL);
@@ -130,6 +159,7 @@ bool HidrawPlatform::getDeviceInterfaceDetail(DeviceInfoSet set, const DeviceInt
 
 void HidrawPlatform::destroyDeviceInfoList(DeviceInfoSet set)
 {
+    const std::lock_guard hold(lock_);
     sets_.erase(set);
 }
 
@@ -145,6 +175,7 @@ void HidrawPlatform::release(void* memory)
 
 Handle HidrawPlatform::createFile(const char* path, uint32_t access, uint32_t, uint32_t, uint32_t)
 {
+    const std::lock_guard hold(lock_);
     udev* ctx = context();
     if (!ctx || !path) {
         fail(ENODEV);
@@ -177,6 +208,7 @@ Handle HidrawPlatform::createFile(const char* path, uint32_t access, uint32_t, u
 
 void HidrawPlatform::closeHandle(Handle handle)
 {
+    const std::lock_guard hold(lock_);
     const auto it = handles_.find(handle);
     if (it == handles_.end()) return;
     if (it->second.fd >= 0) ::close(it->second.fd);
@@ -185,6 +217,7 @@ void HidrawPlatform::closeHandle(Handle handle)
 
 bool HidrawPlatform::getAttributes(Handle handle, HiddAttributes& attributes)
 {
+    const std::lock_guard hold(lock_);
     const OpenDevice* open = find(handle);
     if (!open) return fail(EBADF);
     UdevDevice device(udev_device_new_from_syspath(context(), open->syspath.c_str()));
@@ -210,6 +243,7 @@ bool HidrawPlatform::getAttributes(Handle handle, HiddAttributes& attributes)
 
 bool HidrawPlatform::getPreparsedData(Handle handle, PreparsedData& data)
 {
+    const std::lock_guard hold(lock_);
     const OpenDevice* open = find(handle);
     if (!open) return fail(EBADF);
     UdevDevice device(udev_device_new_from_syspath(context(), open->syspath.c_str()));
@@ -231,6 +265,7 @@ bool HidrawPlatform::getPreparsedData(Handle handle, PreparsedData& data)
 
 bool HidrawPlatform::getCaps(PreparsedData data, HidpCaps& caps)
 {
+    const std::lock_guard hold(lock_);
     const auto it = preparsed_.find(data);
     if (it == preparsed_.end()) return fail(EINVAL);
     caps = HidpCaps{};
@@ -244,14 +279,15 @@ bool HidrawPlatform::getCaps(PreparsedData data, HidpCaps& caps)
 
 void HidrawPlatform::freePreparsedData(PreparsedData data)
 {
+    const std::lock_guard hold(lock_);
     preparsed_.erase(data);
 }
 
 bool HidrawPlatform::setFeature(Handle handle, const uint8_t* report, uint32_t length)
 {
-    const OpenDevice* open = find(handle);
-    if (!open || open->fd < 0) return fail(EBADF);
-    const int count = ::ioctl(open->fd, HIDIOCSFEATURE(length), report);
+    const int fd = descriptorOf(handle);
+    if (fd < 0) return false;
+    const int count = ::ioctl(fd, HIDIOCSFEATURE(length), report);
     if (count < 0) return fail(errno);
     // A report that did not go out whole is a failed transfer: the reader
     // may have taken a cut-off request.
@@ -261,9 +297,9 @@ bool HidrawPlatform::setFeature(Handle handle, const uint8_t* report, uint32_t l
 
 bool HidrawPlatform::getFeature(Handle handle, uint8_t* report, uint32_t length)
 {
-    const OpenDevice* open = find(handle);
-    if (!open || open->fd < 0) return fail(EBADF);
-    const int count = ::ioctl(open->fd, HIDIOCGFEATURE(length), report);
+    const int fd = descriptorOf(handle);
+    if (fd < 0) return false;
+    const int count = ::ioctl(fd, HIDIOCGFEATURE(length), report);
     if (count < 0) return fail(errno);
     // A short report is padded with zeros, as a full-length read would be:
     // what stood in the buffer before must not pass for part of the answer.
@@ -276,6 +312,29 @@ void HidrawPlatform::sleep(uint32_t milliseconds)
     timespec remaining{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
     while (::nanosleep(&remaining, &remaining) < 0 && errno == EINTR) {
     }
+}
+
+bool HidrawPlatform::getInterfaceDetails(const char* path, InterfaceDetails& details)
+{
+    const std::lock_guard hold(lock_);
+    udev* ctx = context();
+    UdevDevice device(ctx && path ? udev_device_new_from_syspath(ctx, path) : nullptr);
+    if (!device) return fail(ENODEV);
+    const char* node = udev_device_get_devnode(device.get());
+    details.node = node ? node : "";
+    details.hasSerial = false;
+    details.serial.clear();
+    details.usbPath.clear();
+    if (udev_device* usb =
+            udev_device_get_parent_with_subsystem_devtype(device.get(), "usb", "usb_device")) {
+        if (const char* serial = udev_device_get_sysattr_value(usb, "serial")) {
+            details.serial = serial;
+            details.hasSerial = true;
+        }
+        // The USB device's name is its bus and port path, "1-2.4".
+        if (const char* name = udev_device_get_sysname(usb)) details.usbPath = name;
+    }
+    return true;
 }
 
 }  // namespace reader::platform

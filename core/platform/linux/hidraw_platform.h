@@ -3,12 +3,14 @@
 // access to the device node), feature reports from HIDIOCSFEATURE and
 // HIDIOCGFEATURE on the opened node. Last errors are errno values.
 //
-// One instance serves one thread at a time (its maps, counters and udev
-// context are unguarded): each library reaches its instance only under the
-// lock its exports hold.
+// One instance serves several threads: its maps, counters and udev context
+// are used under its lock, and the transfers and sleeps run outside it, so
+// readers opened through one instance work in parallel. The last error is
+// each thread's own.
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -45,7 +47,9 @@ public:
     bool setFeature(Handle handle, const uint8_t* report, uint32_t length) override;
     bool getFeature(Handle handle, uint8_t* report, uint32_t length) override;
     void sleep(uint32_t milliseconds) override;
-    uint32_t lastError() override { return lastError_; }
+    uint32_t lastError() override;
+    bool getInterfaceDetails(const char* path, InterfaceDetails& details) override;
+    ErrorMeaning meaningOf(uint32_t error) override;
 
 private:
     struct OpenDevice {
@@ -55,6 +59,8 @@ private:
 
     bool fail(int error);
     struct udev* context();
+    // The descriptor of an open handle, -1 with the error set when none.
+    int descriptorOf(Handle handle);
     const OpenDevice* find(Handle handle);
 
     struct udev* udev_ = nullptr;
@@ -63,7 +69,7 @@ private:
     std::map<Handle, OpenDevice> handles_;
     std::map<PreparsedData, ReportLengths> preparsed_;
     intptr_t nextId_ = 1;
-    uint32_t lastError_ = 0;
+    std::mutex lock_;
 };
 
 }  // namespace reader::platform
