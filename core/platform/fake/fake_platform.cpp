@@ -227,7 +227,8 @@ bool FakeHidPlatform::getInterfaceDetails(const char* path, InterfaceDetails& de
 ErrorMeaning FakeHidPlatform::meaningOf(uint32_t error)
 {
     if (error == kErrorAccessDenied) return ErrorMeaning::AccessDenied;
-    if (error == kErrorDeviceGone) return ErrorMeaning::DeviceGone;
+    // The virtual reader fails a transfer to a reader pulled out with ENODEV.
+    if (error == ENODEV) return ErrorMeaning::DeviceGone;
     return ErrorMeaning::Other;
 }
 

@@ -98,7 +98,6 @@ public:
 
     static constexpr uint32_t kErrorInvalidHandle = 6;
     static constexpr uint32_t kErrorAccessDenied = 5;
-    static constexpr uint32_t kErrorDeviceGone = 1167;
 
 private:
     struct OpenFile {
