@@ -18,6 +18,7 @@
 #include "report_descriptor.h"
 
 struct udev;
+struct udev_device;
 
 namespace reader::platform {
 
@@ -52,10 +53,24 @@ public:
     ErrorMeaning meaningOf(uint32_t error) override;
 
 private:
+    // Everything the search and a listing ask of one hidraw node, read
+    // from one udev device when the interfaces are enumerated.
+    struct Interface {
+        std::string node;
+        std::string hidSyspath;  // the HID device above the node: its report descriptor
+        bool hasHidId = false;
+        uint16_t vendorId = 0;
+        uint16_t productId = 0;
+        uint16_t bcdDevice = 0;
+        InterfaceDetails details;
+    };
     struct OpenDevice {
         std::string syspath;  // of the hidraw device
         int fd = -1;          // -1 for a probe handle
     };
+    static bool readInterface(udev_device* device, Interface& record);
+    // The record of an enumerated interface, else one read now.
+    const Interface* interfaceAt(const std::string& syspath);
 
     bool fail(int error);
     struct udev* context();
@@ -66,6 +81,8 @@ private:
     struct udev* udev_ = nullptr;
     // A device path is the sysfs path of the hidraw device.
     std::map<DeviceInfoSet, std::vector<std::string>> sets_;
+    // Records of the interfaces of the last enumeration, by sysfs path.
+    std::map<std::string, Interface> interfaces_;
     std::map<Handle, OpenDevice> handles_;
     std::map<PreparsedData, ReportLengths> preparsed_;
     intptr_t nextId_ = 1;
