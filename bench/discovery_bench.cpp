@@ -72,7 +72,8 @@ void SearchHidapi(benchmark::State& state)
 BENCHMARK(SearchDevOpenClose)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SearchHidapi)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 
-// Lists the readers once, then configures each from its own thread: its
+// Lists the readers once (the search is shared), then opens and configures
+// each from its own thread: its
 // ID formats and mode written and the ID formats read back.
 void ConfigureReadersInParallel(benchmark::State& state)
 {
@@ -97,8 +98,7 @@ void ConfigureReadersInParallel(benchmark::State& state)
         std::vector<char> done(size_t(count), 0);
         for (size_t i = 0; i < listed->size(); ++i) {
             threads.emplace_back([&, i] {
-                auto opened = reader::openReader(
-                    *hid, reader::Selector::parse((*listed)[i].path));
+                auto opened = reader::openListed(*hid, (*listed)[i]);
                 if (!opened) return;
                 done[i] = !opened->setIdFormats(ids) && !opened->setMode(3) &&
                           opened->idFormats().ok();

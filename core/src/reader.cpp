@@ -160,6 +160,25 @@ Result<Reader> openReader(HidPlatform& hid, const Selector& selector, Observer* 
     return Error{Failure::NotFound, 0, selector.text};
 }
 
+Result<Reader> openListed(HidPlatform& hid, const ReaderInfo& reader, Observer* observer)
+{
+    Connection connection;
+    connection.attributes = {sizeof(HiddAttributes), reader.vendorId, reader.productId,
+                             reader.bcdDevice};
+    connection.capabilities.featureReportByteLength = reader.featureReportLength;
+    connection.deviceHandle = hid.createFile(reader.path.c_str(), kGenericReadWrite,
+                                             kShareReadWrite, kOpenExisting,
+                                             kFlagOverlappedNormal);
+    if (!connection.isOpen()) return openError(hid, hid.lastError(), reader.node);
+    ReaderInfo info = reader;
+    info.accessible = true;
+    info.whyNot.reset();
+    auto impl = std::make_unique<Reader::Impl>(hid, std::move(info), connection);
+    impl->newer.setObserver(observer);
+    impl->older.setObserver(observer);
+    return Reader(std::move(impl));
+}
+
 Reader::Reader(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 Reader::Reader(Reader&& other) noexcept = default;
 Reader& Reader::operator=(Reader&& other) noexcept = default;

@@ -149,6 +149,24 @@ INSTANTIATE_TEST_SUITE_P(
         Choosing{"KeyboardNode", "/fake/keyboard", nullptr, Failure::NotFound}),
     testing_support::ByName());
 
+TEST_F(ReaderObjectsTest, ListedReadersOpenWithoutAnotherSearch)
+{
+    const auto listed = listReaders(hid);
+    ASSERT_TRUE(listed.ok() && listed->size() == 3u);
+    const size_t probesOfTheListing = hid.probed.size();
+
+    auto third = openListed(hid, (*listed)[2]);
+    ASSERT_TRUE(third.ok()) << third.error().describe();
+    EXPECT_EQ(third->info().serial, std::optional<std::string>("C-3"));
+    EXPECT_FALSE(third->setMode(2));
+    EXPECT_EQ(last.settings().mode, 2);
+
+    const auto locked = openListed(hid, (*listed)[1]);
+    ASSERT_FALSE(locked.ok());
+    EXPECT_EQ(locked.error().failure, Failure::AccessDenied);
+    EXPECT_EQ(hid.probed.size(), probesOfTheListing);
+}
+
 TEST_F(ReaderObjectsTest, NoReaderAttachedIsNoReader)
 {
     hid.interfaces = {keyboard()};

@@ -116,12 +116,18 @@ public:
 private:
     explicit Reader(std::unique_ptr<Impl> impl);
     friend Result<Reader> openReader(platform::HidPlatform&, const Selector&, Observer*);
+    friend Result<Reader> openListed(platform::HidPlatform&, const ReaderInfo&, Observer*);
     std::unique_ptr<Impl> impl_;
 };
 
 // Searches and opens the reader the selector names. With Selector::first()
 // the first reader of the search that passes the reader test, as DevOpen.
 Result<Reader> openReader(platform::HidPlatform& hid, const Selector& selector,
+                          Observer* observer = nullptr);
+
+// Opens a reader of a listing without searching again: what configuring
+// many readers in parallel does after one listReaders.
+Result<Reader> openListed(platform::HidPlatform& hid, const ReaderInfo& reader,
                           Observer* observer = nullptr);
 
 // The platform of this system (hidraw on Linux); chosen when building.
