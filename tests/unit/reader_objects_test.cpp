@@ -7,6 +7,7 @@
 
 #include "case_name.h"
 #include "fake_platform.h"
+#include "reader/event_text.h"
 #include "reader/reader.h"
 #include "virtual_reader.h"
 
@@ -324,6 +325,38 @@ TEST(ReaderObjectTest, BothCommandSetsReachOneReader)
     EXPECT_EQ(std::string(version->begin(), version->end()), "VR-1.0.0");
     // The reader stays open across commands: one search, one handle.
     EXPECT_EQ(hid.reopened.size(), 1u);
+}
+
+// What a verbose program prints: readable lines, every frame in hex.
+struct Lines final : Observer {
+    void search(const SearchEvent& event) override { add(eventText(event)); }
+    void transfer(const TransferEvent& event) override { add(eventText(event)); }
+    void add(std::string line)
+    {
+        if (!line.empty()) text.push_back(std::move(line));
+    }
+    std::vector<std::string> text;
+};
+
+TEST(ReaderObjectTest, ObserverSeesTheSearchAndEveryFrame)
+{
+    sim::VirtualReader virtualReader;
+    platform::FakeHidPlatform hid;
+    FakeInterface iface;
+    iface.reader = &virtualReader;
+    hid.interfaces = {iface};
+    Lines lines;
+    auto reader = openReader(hid, Selector::first(), &lines);
+    ASSERT_TRUE(reader.ok());
+    EXPECT_EQ(lines.text.back(), "opened /fake/hidraw0");
+    lines.text.clear();
+
+    EXPECT_FALSE(reader->setMode(3));
+    ASSERT_EQ(lines.text.size(), 3u);
+    const std::string request = "sent 33 bytes: 01 a5 0a 01 03 08 5a 00";
+    EXPECT_EQ(lines.text[0].substr(0, request.size()), request);
+    EXPECT_EQ(lines.text[1], "waiting 200 ms");
+    EXPECT_EQ(lines.text[2].substr(0, 18), "fetched 33 bytes: ");
 }
 
 }  // namespace
