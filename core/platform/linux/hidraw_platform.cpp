@@ -14,6 +14,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <thread>
 
 namespace reader::platform {
 namespace {
@@ -79,18 +80,22 @@ HidrawPlatform::~HidrawPlatform()
     if (udev_) udev_unref(udev_);
 }
 
-// Each thread reads the error of its own last call.
-thread_local uint32_t threadLastError = 0;
-
+// Each thread reads the error of its own last call. Kept in a map, not in
+// thread-local storage: the libraries are loaded with dlopen, and the leak
+// checker of the sanitized build cannot walk a loaded library's dynamic
+// thread-local blocks.
 bool HidrawPlatform::fail(int error)
 {
-    threadLastError = uint32_t(error);
+    const std::lock_guard hold(errorLock_);
+    lastErrors_[std::this_thread::get_id()] = uint32_t(error);
     return false;
 }
 
 uint32_t HidrawPlatform::lastError()
 {
-    return threadLastError;
+    const std::lock_guard hold(errorLock_);
+    const auto it = lastErrors_.find(std::this_thread::get_id());
+    return it == lastErrors_.end() ? 0 : it->second;
 }
 
 ErrorMeaning HidrawPlatform::meaningOf(uint32_t error)

@@ -11,6 +11,7 @@
 
 #include <map>
 #include <mutex>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -87,6 +88,10 @@ private:
     std::map<PreparsedData, ReportLengths> preparsed_;
     intptr_t nextId_ = 1;
     std::mutex lock_;
+    // The last error of each thread that called in; never held with lock_
+    // taken after it.
+    std::mutex errorLock_;
+    std::map<std::thread::id, uint32_t> lastErrors_;
 };
 
 }  // namespace reader::platform
