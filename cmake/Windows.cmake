@@ -9,6 +9,7 @@ option(READER_WINE_TESTS "Run the Windows programs under Wine" ON)
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${CMAKE_BINARY_DIR}/bin)
 
 include(cmake/ReaderLibrary.cmake)
+add_subdirectory(core)
 add_subdirectory(readerlib)
 add_subdirectory(lfreaderlib)
 add_subdirectory(sim)

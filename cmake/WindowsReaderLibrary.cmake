@@ -10,7 +10,7 @@ function(add_windows_reader_library name)
   configure_file(${PROJECT_SOURCE_DIR}/cmake/reader_library.rc.in
     ${CMAKE_CURRENT_BINARY_DIR}/${name}_version.rc @ONLY)
   add_library(${name} SHARED ${ARG_SOURCES}
-    ${PROJECT_SOURCE_DIR}/readerlib/src/boilerplate.cpp
+    ${PROJECT_SOURCE_DIR}/core/exports/boilerplate.cpp
     ${ARG_DEF_FILE}
     ${CMAKE_CURRENT_BINARY_DIR}/${name}_version.rc)
   target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>)

@@ -29,6 +29,7 @@ struct BenchInterface {
     std::vector<uint8_t> reportDescriptor;
     VirtualReader* reader = nullptr;  // who answers the ioctls; none: they fail
     ReaderFault fault = ReaderFault::None;  // set on the reader when it is added
+    std::string serial;  // the USB device's serial number; empty: it has none
 };
 
 class ReaderBench {
