@@ -1,0 +1,45 @@
+// What each command does on one reader: open it, run, and give the outcome
+// for people, for scripts (JSON) and as an exit status.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "exit_status.h"
+#include "frame_log.h"
+#include "reader.h"
+#include "reader_list.h"
+#include "settings.h"
+
+namespace corvanectl {
+
+enum class Operation { Show, Set, DataRead, DataWrite, RawSend, RawGet };
+
+struct Request {
+    Operation operation = Operation::Show;
+    bool withOlder = false;  // show --lf
+    Settings change;         // set and apply
+    bool verify = true;
+    std::array<uint8_t, kDataBlockSize> block{};
+    std::vector<uint8_t> report;
+};
+
+struct ReaderOutcome {
+    Fault fault;
+    nlohmann::json result;  // what --json prints on success
+    std::string text;       // what people read on success, lines ending in '\n'
+};
+
+ReaderOutcome runOn(const ReaderInfo& reader, const Request& request, FrameLog* log);
+
+// Reads back what the change sets and compares; a Fault when they differ.
+Fault verifySettings(Reader& reader, const Settings& change);
+
+// Human text of the settings show reads.
+std::string describe(const Settings& settings, const std::string& version);
+
+}  // namespace corvanectl
