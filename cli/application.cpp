@@ -236,6 +236,9 @@ int run(int argc, const char* const* argv, Streams& io)
     auto* rawSend = raw->add_subcommand("send", "send one feature report");
     rawSend->add_option("hex", line.hex, "the report in hex, report id first")->required();
     auto* rawGet = raw->add_subcommand("get", "read one feature report");
+    int reportId = 1;
+    rawGet->add_option("--report-id", reportId, "the report id asked for (default 1)")
+        ->check(CLI::Range(0, 255));
     for (CLI::App* sub : {data, raw}) sub->fallthrough();
     for (CLI::App* sub : {dataRead, dataWrite, rawSend, rawGet}) sub->fallthrough();
 
@@ -294,6 +297,7 @@ int run(int argc, const char* const* argv, Streams& io)
                 throw InputError("raw send: a report takes 1 to 33 bytes, report id first");
         } else if (rawGet->parsed()) {
             request.operation = Operation::RawGet;
+            request.reportId = uint8_t(reportId);
         }
     } catch (const InputError& error) {
         io.err << "corvanectl: " << error.what() << '\n';

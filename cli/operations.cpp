@@ -146,7 +146,7 @@ ReaderOutcome runOn(const ReaderInfo& info, const Request& request, FrameLog* lo
         return outcome;
     case Operation::RawGet: {
         std::vector<uint8_t> report;
-        if ((outcome.fault = reader->getReport(report))) return outcome;
+        if ((outcome.fault = reader->getReport(request.reportId, report))) return outcome;
         outcome.result = {{"report", hexBytes(report, "")}};
         outcome.text = hexBytes(report) + "\n";
         return outcome;

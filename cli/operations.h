@@ -26,6 +26,7 @@ struct Request {
     bool verify = true;
     std::array<uint8_t, kDataBlockSize> block{};
     std::vector<uint8_t> report;
+    uint8_t reportId = 1;  // raw get
 };
 
 struct ReaderOutcome {

@@ -318,12 +318,17 @@ Fault Reader::sendReport(const std::vector<uint8_t>& report)
                            "sending the report");
 }
 
-Fault Reader::getReport(std::vector<uint8_t>& report)
+Fault Reader::getReport(uint8_t reportId, std::vector<uint8_t>& report)
 {
+    // Straight to the platform: the library asks for the id of the last
+    // report it moved, and this process has moved none.
     uint8_t data[reader::PellixLibrary::kReportBufferSize] = {};
-    const Fault fault = state_->outcome(state_->newer.getFeature(data), "reading a report");
-    if (!fault)
-        report.assign(data, data + state_->newer.connection().transferLength(sizeof data));
+    data[0] = reportId;
+    const reader::Connection& connection = state_->newer.connection();
+    const uint32_t length = connection.transferLength(sizeof data);
+    const bool ok = state_->platform.getFeature(connection.deviceHandle, data, length);
+    const Fault fault = state_->outcome(ok ? 0 : -1, "reading a report");
+    if (!fault) report.assign(data, data + length);
     return fault;
 }
 

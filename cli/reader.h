@@ -54,7 +54,7 @@ public:
 
     // One feature report, report id first.
     Fault sendReport(const std::vector<uint8_t>& report);
-    Fault getReport(std::vector<uint8_t>& report);
+    Fault getReport(uint8_t reportId, std::vector<uint8_t>& report);
 
     struct State;
 
