@@ -7,7 +7,7 @@
 function(add_reader_library name)
   cmake_parse_arguments(ARG "" "CORE;VERSION_SCRIPT" "SOURCES" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES}
-    ${PROJECT_SOURCE_DIR}/readerlib/src/boilerplate.cpp)
+    ${PROJECT_SOURCE_DIR}/core/exports/boilerplate.cpp)
   target_include_directories(${name} PUBLIC $<BUILD_INTERFACE:${CMAKE_CURRENT_SOURCE_DIR}/include>)
   target_link_libraries(${name} PRIVATE ${ARG_CORE})
   set_target_properties(${name} PROPERTIES

@@ -184,7 +184,8 @@ int ReaderBench::add(const BenchInterface& interface)
         "\nP: " + intfPath +
         "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=usbhid\nA: bInterfaceClass=03\n"
         "\nP: " + hidPath + "\nE: SUBSYSTEM=hid\nE: DRIVER=hid-generic\nE: HID_ID=" + hidId +
-        "\nE: HID_NAME=Bench HID " + std::to_string(n) + "\nH: report_descriptor=" +
+        "\nE: HID_NAME=Bench HID " + std::to_string(n) + "\nE: HID_UNIQ=" + interface.serial +
+        "\nH: report_descriptor=" +
         hex(node->descriptor) + "\n\nP: " + node->hidrawPath + "\nN: hidraw" + std::to_string(n) +
         "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=" + node->devnode + "\nE: MAJOR=243\nE: MINOR=" +
         std::to_string(n) + "\nA: dev=243:" + std::to_string(n) + "\n";

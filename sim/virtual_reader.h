@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "feature_endpoint.h"
+
 namespace sim {
 
 // Ways a reader can misbehave, set by a test; they last until cleared.
@@ -55,7 +57,7 @@ struct ReaderSettings {
     std::string version = "VR-1.0.0";
 };
 
-class VirtualReader {
+class VirtualReader final : public reader::platform::FeatureEndpoint {
 public:
     VirtualReader() = default;
     explicit VirtualReader(ReaderSettings settings) : settings_(std::move(settings)) {}
@@ -75,8 +77,8 @@ public:
     // The same for platforms whose transfers move whole reports or fail:
     // 0 or an errno value; a short write fails with EIO, a short read is
     // padded with zeros.
-    int setFeature(std::span<const uint8_t> report);
-    int getFeature(std::span<uint8_t> report);
+    int setFeature(std::span<const uint8_t> report) override;
+    int getFeature(std::span<uint8_t> report) override;
 
     void setFault(ReaderFault fault);
     void setAnswerEncoding(AnswerEncoding encoding);

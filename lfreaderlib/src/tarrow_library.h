@@ -7,21 +7,19 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
-#include <span>
 
-#include "answer_decoding.h"
 #include "discovery.h"
 #include "hid_platform.h"
+#include "older_command_set.h"
 
 namespace reader {
 
 class TarrowLibrary {
 public:
-    static constexpr uint32_t kReportBufferSize = 256;
-    static constexpr uint32_t kAnswerWaitMs = 250;
-    static constexpr uint32_t kReadDataExtraWaitMs = 50;
-    static constexpr uint32_t kFailurePauseMs = 20;
+    static constexpr uint32_t kReportBufferSize = OlderCommandSet::kReportBufferSize;
+    static constexpr uint32_t kAnswerWaitMs = OlderCommandSet::kAnswerWaitMs;
+    static constexpr uint32_t kReadDataExtraWaitMs = OlderCommandSet::kReadDataExtraWaitMs;
+    static constexpr uint32_t kFailurePauseMs = OlderCommandSet::kFailurePauseMs;
     static constexpr uint32_t kFailedFetchPauseMs = 200;
 
     explicit TarrowLibrary(platform::HidPlatform& hid);
@@ -47,22 +45,13 @@ public:
     const Connection& connection() const { return connection_; }
 
 private:
-    // Checks the answer and, when it is accepted, writes the caller's
-    // outputs; false rejects it.
-    using AnswerCheck = std::function<bool(const lf::Answer&)>;
-    struct Exchange {
-        uint8_t code;
-        std::span<const uint8_t> payload;
-        uint32_t extraWaitMs;
-        AnswerCheck accept;
-    };
-    int32_t run(const Exchange& exchange);
-    int32_t setValue(uint8_t code, uint8_t value);
-    int32_t getValue(uint8_t code, uint8_t* value);
+    // Opens the reader, runs one command of the set and closes it again.
+    template <typename Command>
+    int32_t once(Command&& command);
 
     platform::HidPlatform& hid_;
     Connection connection_;
-    uint8_t reportBuffer_[kReportBufferSize] = {};
+    OlderCommandSet commands_{hid_, connection_};
     bool sentSinceOpen_ = false;
 };
 

@@ -40,6 +40,20 @@ std::map<int, std::string> descriptorsSettledTo(const std::map<int, std::string>
     return now;
 }
 
+// The descriptors once umockdev has ended its side of every node closed
+// so far: the same in two looks a moment apart.
+std::map<int, std::string> settledDescriptors()
+{
+    std::map<int, std::string> last = openDescriptors();
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+        std::map<int, std::string> now = openDescriptors();
+        if (now == last) break;
+        last = std::move(now);
+    }
+    return last;
+}
+
 std::string describe(const std::map<int, std::string>& descriptors)
 {
     std::string text;
@@ -71,7 +85,7 @@ TEST(DescriptorSoak, OpenCloseCyclesAndAnUnplugLeaveNoDescriptorBehind)
     pellixClose();
     ASSERT_EQ(tarrowOpen(), 0);
     tarrowClose();
-    const auto before = descriptorsSettledTo(openDescriptors());
+    const auto before = settledDescriptors();
 
     int failures = 0;
     for (int i = 0; i < 500; ++i) {

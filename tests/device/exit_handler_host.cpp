@@ -24,7 +24,7 @@ void (*devClose)() = nullptr;
 
 // Outlives every exit handler: the reader must still answer them.
 sim::ReaderBench* bench = nullptr;
-sim::VirtualReader* reader = nullptr;
+sim::VirtualReader* virtualReader = nullptr;
 
 // Made before main, so destroyed after the exit handler below.
 struct ClosesWhenDestroyed {
@@ -59,8 +59,8 @@ int main(int argc, char** argv)
 
     bench = new sim::ReaderBench;
     if (!bench->usable()) return 2;
-    reader = new sim::VirtualReader;
-    bench->add({.reader = reader});
+    virtualReader = new sim::VirtualReader;
+    bench->add({.reader = virtualReader});
 
     void* library = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
     if (!library) {

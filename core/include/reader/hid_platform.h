@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 
 namespace reader::platform {
 
@@ -79,6 +80,17 @@ inline constexpr uint32_t kPresentInterfaces = 0x12;
 // backend's own (errno on Linux).
 inline constexpr uint32_t kErrorNoMoreItems = 259;
 
+// What a listing shows of an interface beyond what the search reads.
+struct InterfaceDetails {
+    std::string node;     // the device node, "/dev/hidraw3"
+    std::string serial;   // the USB serial number, when hasSerial
+    bool hasSerial = false;
+    std::string usbPath;  // the USB bus and port path, "1-2.4"; empty when not on USB
+};
+
+// What a last error means, as far as the portable code needs to know.
+enum class ErrorMeaning { Other, AccessDenied, DeviceGone };
+
 class HidPlatform {
 public:
     virtual ~HidPlatform() = default;
@@ -118,6 +130,15 @@ public:
 
     virtual void sleep(uint32_t milliseconds) = 0;
     virtual uint32_t lastError() = 0;
+
+    // Added for listing readers; backends without them list less.
+    // Node, serial and USB path of the interface at a device path.
+    virtual bool getInterfaceDetails(const char* /*path*/, InterfaceDetails& /*details*/)
+    {
+        return false;
+    }
+    // What a last error of this backend means.
+    virtual ErrorMeaning meaningOf(uint32_t /*error*/) { return ErrorMeaning::Other; }
 };
 
 }  // namespace reader::platform

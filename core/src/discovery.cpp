@@ -8,17 +8,10 @@ namespace {
 
 using namespace platform;
 
-void traceGuid(const Trace& trace, const char* label, const Guid& g)
-{
-    trace.print("%s{%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X}\r\n", label,
-                unsigned(g.data1), unsigned(g.data2), unsigned(g.data3), g.data4[0], g.data4[1],
-                g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
-}
-
 // Everything one search holds, released on every path out of it.
 class Search {
 public:
-    Search(HidPlatform& hid, const Trace& trace) : hid_(hid), trace_(trace) {}
+    Search(HidPlatform& hid, Observer* observer) : hid_(hid), observer_(observer) {}
     ~Search()
     {
         releaseDetail();
@@ -27,7 +20,7 @@ public:
     Search(const Search&) = delete;
     Search& operator=(const Search&) = delete;
 
-    int32_t run(Connection& connection);
+    SearchResult run(Connection& connection, const Chooser& choose);
 
 private:
     void releaseDetail()
@@ -37,9 +30,13 @@ private:
     }
     const char* detailPath() const { return static_cast<const char*>(detail_) + kDetailPathOffset; }
     bool probe(Connection& connection);
+    void report(SearchEvent event) const
+    {
+        if (observer_) observer_->search(event);
+    }
 
     HidPlatform& hid_;
-    const Trace& trace_;
+    Observer* observer_;
     DeviceInfoSet set_ = kInvalidDeviceInfoSet;
     void* detail_ = nullptr;
 };
@@ -53,10 +50,8 @@ bool Search::probe(Connection& connection)
     if (probe == kInvalidHandle) return false;
 
     const bool attributesRead = hid_.getAttributes(probe, connection.attributes);
-    trace_.print("HidD_GetAttributes VID:0x%x\r\n", unsigned(connection.attributes.vendorId));
-    trace_.print("HidD_GetAttributes PID:0x%x\r\n", unsigned(connection.attributes.productId));
-    trace_.print("HidD_GetAttributes VersionNumber:0x%x\r\n",
-                 unsigned(connection.attributes.versionNumber));
+    report({.step = SearchStep::Attributes, .path = detailPath(),
+            .attributes = connection.attributes});
     if (!attributesRead) {
         hid_.closeHandle(probe);
         return false;
@@ -76,42 +71,32 @@ bool Search::probe(Connection& connection)
         connection.capabilities = HidpCaps{};
         return false;
     }
-    trace_.print("Capabilities.OutputReportByteLength :%d\r\n",
-                 int(connection.capabilities.outputReportByteLength));
-    trace_.print("Capabilities.InputReportByteLength :%d\r\n",
-                 int(connection.capabilities.inputReportByteLength));
-    trace_.print("Capabilities.FeatureReportByteLength :%d\r\n",
-                 int(connection.capabilities.featureReportByteLength));
+    report({.step = SearchStep::Capabilities, .path = detailPath(),
+            .capabilities = connection.capabilities});
     return true;
 }
 
-int32_t Search::run(Connection& connection)
+SearchResult Search::run(Connection& connection, const Chooser& choose)
 {
+    SearchResult result;
     const Guid hidGuid = hid_.hidGuid();
-    traceGuid(trace_, "HID GUID: ", hidGuid);
+    report({.step = SearchStep::HidClass, .guid = hidGuid});
 
     set_ = hid_.getClassDevs(hidGuid, kPresentInterfaces);
     if (set_ == kInvalidDeviceInfoSet) {
-        trace_.print("hDevInfoSet is error\r\n");
-        return kNoDeviceInfoSet;
+        report({.step = SearchStep::NoDeviceList, .error = hid_.lastError()});
+        result.status = kNoDeviceInfoSet;
+        return result;
     }
 
     DeviceInterfaceData interfaceData;
     for (uint32_t index = 0;; ) {
         interfaceData.cbSize = kDeviceInterfaceDataSize;
         const bool enumerated = hid_.enumDeviceInterfaces(set_, hidGuid, index, interfaceData);
-        trace_.print("DevInterfaceData.cbSize: %d\r\n", int(interfaceData.cbSize));
-        trace_.print("DevInterfaceData.flags: %d\r\n", int(interfaceData.flags));
-        traceGuid(trace_, "DevInterfaceData InterfaceClassGuid: ", interfaceData.interfaceClassGuid);
-        if (!enumerated) {
-            const uint32_t error = hid_.lastError();
-            trace_.print("SetupDiEnumDeviceInterfaces failed Error returns: 0x%x\r\n", error);
-            if (error == kErrorNoMoreItems) {
-                trace_.print("\r\n\r\nfind device over\r\n");
-                return kNoReader;
-            }
-        }
-        trace_.print("\r\nnow memberindex is %d\r\n", int(index));
+        const uint32_t error = enumerated ? 0 : hid_.lastError();
+        report({.step = SearchStep::Member, .index = index, .enumerated = enumerated,
+                .error = error, .member = interfaceData});
+        if (!enumerated && error == kErrorNoMoreItems) return result;
         ++index;
         // A member that could not be enumerated has no interface to look at.
         if (!enumerated) continue;
@@ -122,15 +107,16 @@ int32_t Search::run(Connection& connection)
         releaseDetail();
         detail_ = hid_.allocate(std::max<uint32_t>(requiredSize, kDetailRecordFixedSize));
         if (!detail_) {
-            trace_.print("%s", gbk::kOutOfMemory);
-            return kNoReader;
+            report({.step = SearchStep::OutOfMemory});
+            result.outOfMemory = true;
+            return result;
         }
-        trace_.print(GBK_MEMORY_REQUESTED_FORMAT, int(requiredSize));
+        report({.step = SearchStep::DetailSize, .size = requiredSize});
 
         const uint32_t fixedSize = kDetailRecordFixedSize;
         std::memcpy(detail_, &fixedSize, sizeof fixedSize);
         if (!hid_.getDeviceInterfaceDetail(set_, interfaceData, detail_, requiredSize, nullptr)) {
-            trace_.print("SetupDiGetDeviceInterfaceDetail is False\r\n");
+            report({.step = SearchStep::NoDetail, .error = hid_.lastError()});
             releaseDetail();
             continue;
         }
@@ -145,14 +131,27 @@ int32_t Search::run(Connection& connection)
             connection.capabilities.featureReportByteLength < 1)
             continue;
 
+        const Choice choice =
+            choose({detailPath(), connection.attributes, connection.capabilities});
+        if (choice == Choice::PassOver) continue;
+        if (choice == Choice::Stop) return result;
+
+        result.path = detailPath();
         connection.deviceHandle = hid_.createFile(detailPath(), kGenericReadWrite, kShareReadWrite,
                                                   kOpenExisting, kFlagOverlappedNormal);
-        trace_.print("%s", connection.isOpen() ? gbk::kReopenSucceeded : gbk::kReopenFailed);
-        trace_.print("%s", gbk::kDeviceFound);
+        if (connection.isOpen()) {
+            report({.step = SearchStep::Opened, .path = detailPath()});
+            result.status = kOpened;
+        } else {
+            result.openFailed = true;
+            result.openError = hid_.lastError();
+            report({.step = SearchStep::OpenFailed, .error = result.openError,
+                    .path = detailPath()});
+        }
         // A reader that cannot be opened for transfers is no usable reader:
         // reporting success here would only move the failure to the first
         // command.
-        return connection.isOpen() ? kOpened : kNoReader;
+        return result;
     }
 }
 
@@ -163,11 +162,18 @@ uint32_t Connection::transferLength(uint32_t bufferSize) const
     return std::min<uint32_t>(capabilities.featureReportByteLength, bufferSize);
 }
 
-int32_t openReader(HidPlatform& hid, const Trace& trace, Connection& connection)
+SearchResult searchReaders(HidPlatform& hid, Observer* observer, Connection& connection,
+                           const Chooser& choose)
 {
     closeReader(hid, connection);
-    Search search(hid, trace);
-    return search.run(connection);
+    Search search(hid, observer);
+    return search.run(connection, choose);
+}
+
+int32_t openReader(HidPlatform& hid, Observer* observer, Connection& connection)
+{
+    return searchReaders(hid, observer, connection, [](const Candidate&) { return Choice::Open; })
+        .status;
 }
 
 void closeReader(HidPlatform& hid, Connection& connection)

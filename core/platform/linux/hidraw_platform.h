@@ -3,12 +3,14 @@
 // access to the device node), feature reports from HIDIOCSFEATURE and
 // HIDIOCGFEATURE on the opened node. Last errors are errno values.
 //
-// One instance serves one thread at a time (its maps, counters and udev
-// context are unguarded): each library reaches its instance only under the
-// lock its exports hold.
+// One instance serves several threads: its maps, counters and udev context
+// are used under its lock, and the transfers and sleeps run outside it, so
+// readers opened through one instance work in parallel. The last error is
+// each thread's own.
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,7 @@
 #include "report_descriptor.h"
 
 struct udev;
+struct udev_device;
 
 namespace reader::platform {
 
@@ -45,25 +48,45 @@ public:
     bool setFeature(Handle handle, const uint8_t* report, uint32_t length) override;
     bool getFeature(Handle handle, uint8_t* report, uint32_t length) override;
     void sleep(uint32_t milliseconds) override;
-    uint32_t lastError() override { return lastError_; }
+    uint32_t lastError() override;
+    bool getInterfaceDetails(const char* path, InterfaceDetails& details) override;
+    ErrorMeaning meaningOf(uint32_t error) override;
 
 private:
+    // Everything the search and a listing ask of one hidraw node, read
+    // from one udev device when the interfaces are enumerated.
+    struct Interface {
+        std::string node;
+        std::string hidSyspath;  // the HID device above the node: its report descriptor
+        bool hasHidId = false;
+        uint16_t vendorId = 0;
+        uint16_t productId = 0;
+        uint16_t bcdDevice = 0;
+        InterfaceDetails details;
+    };
     struct OpenDevice {
         std::string syspath;  // of the hidraw device
         int fd = -1;          // -1 for a probe handle
     };
+    static bool readInterface(udev_device* device, Interface& record);
+    // The record of an enumerated interface, else one read now.
+    const Interface* interfaceAt(const std::string& syspath);
 
     bool fail(int error);
     struct udev* context();
+    // The descriptor of an open handle, -1 with the error set when none.
+    int descriptorOf(Handle handle);
     const OpenDevice* find(Handle handle);
 
     struct udev* udev_ = nullptr;
     // A device path is the sysfs path of the hidraw device.
     std::map<DeviceInfoSet, std::vector<std::string>> sets_;
+    // Records of the interfaces of the last enumeration, by sysfs path.
+    std::map<std::string, Interface> interfaces_;
     std::map<Handle, OpenDevice> handles_;
     std::map<PreparsedData, ReportLengths> preparsed_;
     intptr_t nextId_ = 1;
-    uint32_t lastError_ = 0;
+    std::mutex lock_;
 };
 
 }  // namespace reader::platform

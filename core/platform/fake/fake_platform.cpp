@@ -4,13 +4,21 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "virtual_reader.h"
 
 namespace reader::platform {
+namespace {
+// Each thread reads the error of its own last call.
+thread_local uint32_t threadLastError = 0;
+}  // namespace
+
+uint32_t FakeHidPlatform::lastError()
+{
+    return threadLastError;
+}
 
 bool FakeHidPlatform::fail(uint32_t error)
 {
-    lastError_ = error;
+    threadLastError = error;
     return false;
 }
 
@@ -28,6 +36,7 @@ size_t FakeHidPlatform::openDeviceHandles() const
 
 DeviceInfoSet FakeHidPlatform::getClassDevs(const Guid&, uint32_t)
 {
+    const std::lock_guard hold(lock_);
     if (noDeviceInfoSet) {
         fail(13);
         return kInvalidDeviceInfoSet;
@@ -39,6 +48,7 @@ DeviceInfoSet FakeHidPlatform::getClassDevs(const Guid&, uint32_t)
 bool FakeHidPlatform::enumDeviceInterfaces(DeviceInfoSet, const Guid& guid, uint32_t index,
                                            DeviceInterfaceData& data)
 {
+    const std::lock_guard hold(lock_);
     if (index >= interfaces.size()) return fail(kErrorNoMoreItems);
     if (interfaces[index].enumerationError != 0) return fail(interfaces[index].enumerationError);
     data.interfaceClassGuid = guid;
@@ -51,6 +61,7 @@ bool FakeHidPlatform::getDeviceInterfaceDetail(DeviceInfoSet, const DeviceInterf
                                                void* record, uint32_t recordSize,
                                                uint32_t* requiredSize)
 {
+    const std::lock_guard hold(lock_);
     const FakeInterface& iface = interfaces.at(data.reserved - 1);
     const uint32_t needed = uint32_t(kDetailPathOffset + iface.path.size() + 1);
     if (requiredSize) *requiredSize = needed;
@@ -63,12 +74,14 @@ bool FakeHidPlatform::getDeviceInterfaceDetail(DeviceInfoSet, const DeviceInterf
 
 void FakeHidPlatform::destroyDeviceInfoList(DeviceInfoSet)
 {
+    const std::lock_guard hold(lock_);
     if (sets_ == 0) ++invalidReleases_;
     else --sets_;
 }
 
 void* FakeHidPlatform::allocate(size_t size)
 {
+    const std::lock_guard hold(lock_);
     if (allocationCount_++ == failAllocation) return nullptr;
     void* memory = std::calloc(1, size);
     allocations_.emplace(memory, size);
@@ -77,6 +90,7 @@ void* FakeHidPlatform::allocate(size_t size)
 
 void FakeHidPlatform::release(void* memory)
 {
+    const std::lock_guard hold(lock_);
     if (allocations_.erase(memory) == 0) {
         ++invalidReleases_;
         return;
@@ -86,6 +100,7 @@ void FakeHidPlatform::release(void* memory)
 
 Handle FakeHidPlatform::createFile(const char* path, uint32_t access, uint32_t, uint32_t, uint32_t)
 {
+    const std::lock_guard hold(lock_);
     for (size_t i = 0; i < interfaces.size(); ++i) {
         if (interfaces[i].path != path) continue;
         const bool readWrite = access != kAccessNone;
@@ -104,6 +119,7 @@ Handle FakeHidPlatform::createFile(const char* path, uint32_t access, uint32_t, 
 
 void FakeHidPlatform::closeHandle(Handle handle)
 {
+    const std::lock_guard hold(lock_);
     ++closedHandles;
     if (files_.erase(handle) == 0) ++invalidReleases_;
 }
@@ -117,6 +133,7 @@ const FakeInterface* FakeHidPlatform::interfaceAt(Handle handle, bool needReadWr
 
 bool FakeHidPlatform::getAttributes(Handle handle, HiddAttributes& attributes)
 {
+    const std::lock_guard hold(lock_);
     const FakeInterface* iface = interfaceAt(handle, false);
     if (!iface) return fail(kErrorInvalidHandle);
     if (iface->attributesFail) return fail(31);
@@ -129,6 +146,7 @@ bool FakeHidPlatform::getAttributes(Handle handle, HiddAttributes& attributes)
 
 bool FakeHidPlatform::getPreparsedData(Handle handle, PreparsedData& data)
 {
+    const std::lock_guard hold(lock_);
     const auto it = files_.find(handle);
     if (it == files_.end()) return fail(kErrorInvalidHandle);
     if (interfaces[it->second.interface].noPreparsedData) return fail(31);
@@ -139,6 +157,7 @@ bool FakeHidPlatform::getPreparsedData(Handle handle, PreparsedData& data)
 
 bool FakeHidPlatform::getCaps(PreparsedData data, HidpCaps& caps)
 {
+    const std::lock_guard hold(lock_);
     const auto it = preparsed_.find(data);
     if (it == preparsed_.end()) return fail(87);
     const FakeInterface& iface = interfaces[it->second];
@@ -151,11 +170,13 @@ bool FakeHidPlatform::getCaps(PreparsedData data, HidpCaps& caps)
 
 void FakeHidPlatform::freePreparsedData(PreparsedData data)
 {
+    const std::lock_guard hold(lock_);
     if (preparsed_.erase(data) == 0) ++invalidReleases_;
 }
 
 bool FakeHidPlatform::setFeature(Handle handle, const uint8_t* report, uint32_t length)
 {
+    const std::lock_guard hold(lock_);
     FakeTransfer transfer{FakeTransfer::Set, nowMs, {report, report + length}, length, false};
     const FakeInterface* iface = interfaceAt(handle, true);
     int error = 0;
@@ -169,6 +190,7 @@ bool FakeHidPlatform::setFeature(Handle handle, const uint8_t* report, uint32_t 
 
 bool FakeHidPlatform::getFeature(Handle handle, uint8_t* report, uint32_t length)
 {
+    const std::lock_guard hold(lock_);
     FakeTransfer transfer{FakeTransfer::Get, nowMs, {report, report + length}, length, false};
     const FakeInterface* iface = interfaceAt(handle, true);
     int error = 0;
@@ -183,8 +205,31 @@ bool FakeHidPlatform::getFeature(Handle handle, uint8_t* report, uint32_t length
 
 void FakeHidPlatform::sleep(uint32_t milliseconds)
 {
+    const std::lock_guard hold(lock_);
     sleeps.push_back(milliseconds);
     nowMs += milliseconds;
+}
+
+bool FakeHidPlatform::getInterfaceDetails(const char* path, InterfaceDetails& details)
+{
+    const std::lock_guard hold(lock_);
+    for (const FakeInterface& iface : interfaces) {
+        if (iface.path != path) continue;
+        details.node = iface.node.empty() ? iface.path : iface.node;
+        details.serial = iface.serial;
+        details.hasSerial = iface.hasSerial;
+        details.usbPath = iface.usbPath;
+        return true;
+    }
+    return fail(kErrorInvalidHandle);
+}
+
+ErrorMeaning FakeHidPlatform::meaningOf(uint32_t error)
+{
+    if (error == kErrorAccessDenied) return ErrorMeaning::AccessDenied;
+    // The virtual reader fails a transfer to a reader pulled out with ENODEV.
+    if (error == ENODEV) return ErrorMeaning::DeviceGone;
+    return ErrorMeaning::Other;
 }
 
 }  // namespace reader::platform

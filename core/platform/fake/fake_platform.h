@@ -3,18 +3,17 @@
 // A test lists the interfaces the machine has, marks the failures it wants
 // (per interface or for the whole search), puts a virtual reader behind any
 // interface, and reads back what happened: every sleep on a virtual clock,
-// every transfer with its time, and every resource still held.
+// every transfer with its time, and every resource still held. Calls may
+// come from several threads; the fields below are read once they are done.
 #pragma once
 
 #include <map>
+#include <mutex>
 #include <string>
 #include <vector>
 
+#include "feature_endpoint.h"
 #include "hid_platform.h"
-
-namespace sim {
-class VirtualReader;
-}
 
 namespace reader::platform {
 
@@ -26,7 +25,12 @@ struct FakeInterface {
     uint16_t inputLength = 0;
     uint16_t outputLength = 0;
     uint16_t featureLength = 33;
-    sim::VirtualReader* reader = nullptr;
+    FeatureEndpoint* reader = nullptr;
+    // What a listing shows; node "" is made from the path.
+    std::string node;
+    std::string serial;
+    bool hasSerial = false;
+    std::string usbPath = "1-1";
 
     uint32_t enumerationError = 0;  // non-zero: enumerating this member fails with it
     bool detailFails = false;
@@ -88,7 +92,9 @@ public:
     bool setFeature(Handle handle, const uint8_t* report, uint32_t length) override;
     bool getFeature(Handle handle, uint8_t* report, uint32_t length) override;
     void sleep(uint32_t milliseconds) override;
-    uint32_t lastError() override { return lastError_; }
+    uint32_t lastError() override;
+    bool getInterfaceDetails(const char* path, InterfaceDetails& details) override;
+    ErrorMeaning meaningOf(uint32_t error) override;
 
     static constexpr uint32_t kErrorInvalidHandle = 6;
     static constexpr uint32_t kErrorAccessDenied = 5;
@@ -108,7 +114,8 @@ private:
     std::map<PreparsedData, size_t> preparsed_;
     intptr_t nextId_ = 100;
     int invalidReleases_ = 0;
-    uint32_t lastError_ = 0;
+    // Calls from several threads (readers used in parallel) one at a time.
+    std::recursive_mutex lock_;
 };
 
 }  // namespace reader::platform

@@ -39,6 +39,39 @@ udev_device* hidParent(udev_device* hidraw)
 
 }  // namespace
 
+// Reads what the search needs of a hidraw node from its udev device and
+// the parents udev hands out with it (no further udev devices are made).
+bool HidrawPlatform::readInterface(udev_device* device, Interface& record)
+{
+    const char* node = udev_device_get_devnode(device);
+    if (!node) return false;
+    record.node = node;
+    record.details.node = node;
+    if (udev_device* hid = hidParent(device)) {
+        record.hidSyspath = udev_device_get_syspath(hid);
+        unsigned bus = 0, vendor = 0, product = 0;
+        const char* hidId = udev_device_get_property_value(hid, "HID_ID");
+        if (hidId && std::sscanf(hidId, "%x:%x:%x", &bus, &vendor, &product) == 3) {
+            record.hasHidId = true;
+            record.vendorId = uint16_t(vendor);
+            record.productId = uint16_t(product);
+        }
+    }
+    // The release number, serial and port path come from the USB device,
+    // where there is one.
+    if (udev_device* usb =
+            udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device")) {
+        if (const char* bcd = udev_device_get_sysattr_value(usb, "bcdDevice"))
+            record.bcdDevice = uint16_t(std::strtoul(bcd, nullptr, 16));
+        if (const char* serial = udev_device_get_sysattr_value(usb, "serial")) {
+            record.details.serial = serial;
+            record.details.hasSerial = true;
+        }
+        if (const char* name = udev_device_get_sysname(usb)) record.details.usbPath = name;
+    }
+    return true;
+}
+
 HidrawPlatform::~HidrawPlatform()
 {
     for (auto& [handle, device] : handles_)
@@ -46,16 +79,55 @@ HidrawPlatform::~HidrawPlatform()
     if (udev_) udev_unref(udev_);
 }
 
+// Each thread reads the error of its own last call.
+thread_local uint32_t threadLastError = 0;
+
 bool HidrawPlatform::fail(int error)
 {
-    lastError_ = uint32_t(error);
+    threadLastError = uint32_t(error);
     return false;
+}
+
+uint32_t HidrawPlatform::lastError()
+{
+    return threadLastError;
+}
+
+ErrorMeaning HidrawPlatform::meaningOf(uint32_t error)
+{
+    if (error == EACCES || error == EPERM) return ErrorMeaning::AccessDenied;
+    if (error == ENODEV || error == ENOENT || error == ENXIO) return ErrorMeaning::DeviceGone;
+    return ErrorMeaning::Other;
+}
+
+int HidrawPlatform::descriptorOf(Handle handle)
+{
+    const std::lock_guard hold(lock_);
+    const OpenDevice* open = find(handle);
+    if (!open || open->fd < 0) {
+        fail(EBADF);
+        return -1;
+    }
+    return open->fd;
 }
 
 udev* HidrawPlatform::context()
 {
     if (!udev_) udev_ = udev_new();
     return udev_;
+}
+
+const HidrawPlatform::Interface* HidrawPlatform::interfaceAt(const std::string& syspath)
+{
+    const auto known = interfaces_.find(syspath);
+    if (known != interfaces_.end()) return &known->second;
+    // A path that was not enumerated (or enumerated before the last
+    // search) is read afresh.
+    udev* ctx = context();
+    UdevDevice device(ctx ? udev_device_new_from_syspath(ctx, syspath.c_str()) : nullptr);
+    Interface record;
+    if (!device || !readInterface(device.get(), record)) return nullptr;
+    return &interfaces_.insert_or_assign(syspath, std::move(record)).first->second;
 }
 
 const HidrawPlatform::OpenDevice* HidrawPlatform::find(Handle handle)
@@ -66,6 +138,7 @@ const HidrawPlatform::OpenDevice* HidrawPlatform::find(Handle handle)
 
 DeviceInfoSet HidrawPlatform::getClassDevs(const Guid&, uint32_t)
 {
+    const std::lock_guard hold(lock_);
     udev* ctx = context();
     if (!ctx) {
         fail(errno ? errno : ENOMEM);
@@ -78,7 +151,10 @@ DeviceInfoSet HidrawPlatform::getClassDevs(const Guid&, uint32_t)
         return kInvalidDeviceInfoSet;
     }
 
+    // One pass: each node's udev device is made once, and everything the
+    // search asks of it later is read from it now.
     std::vector<std::string> paths;
+    interfaces_.clear();
     udev_list_entry* entry = nullptr;
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get()))
     {
@@ -88,8 +164,10 @@ DeviceInfoSet HidrawPlatform::getClassDevs(const Guid&, uint32_t)
         // Whether udev has finished with a node is not asked: nodes made
         // without udev (umockdev's among them) are never marked finished,
         // and a node not yet accessible fails at its opening like any other.
-        if (!udev_device_get_devnode(device.get())) continue;
+        Interface record;
+        if (!readInterface(device.get(), record)) continue;
         paths.emplace_back(syspath);
+        interfaces_.insert_or_assign(syspath, std::move(record));
     }
     const DeviceInfoSet set = nextId_++;
     sets_.emplace(set, std::move(paths));
@@ -99,6 +177,7 @@ DeviceInfoSet HidrawPlatform::getClassDevs(const Guid&, uint32_t)
 bool HidrawPlatform::enumDeviceInterfaces(DeviceInfoSet set, const Guid& guid, uint32_t index,
                                           DeviceInterfaceData& data)
 {
+    const std::lock_guard hold(lock_);
     const auto it = sets_.find(set);
     if (it == sets_.end()) return fail(EBADF);
     if (data.cbSize != kDeviceInterfaceDataSize) return fail(EINVAL);
@@ -113,6 +192,7 @@ bool HidrawPlatform::getDeviceInterfaceDetail(DeviceInfoSet set, const DeviceInt
                                               void* record, uint32_t recordSize,
                                               uint32_t* requiredSize)
 {
+    const std::lock_guard hold(lock_);
     const auto it = sets_.find(set);
     if (it == sets_.end()) return fail(EBADF);
     if (data.reserved == 0 || data.reserved > it->second.size()) return fail(EINVAL);
@@ -130,6 +210,7 @@ bool HidrawPlatform::getDeviceInterfaceDetail(DeviceInfoSet set, const DeviceInt
 
 void HidrawPlatform::destroyDeviceInfoList(DeviceInfoSet set)
 {
+    const std::lock_guard hold(lock_);
     sets_.erase(set);
 }
 
@@ -145,26 +226,17 @@ void HidrawPlatform::release(void* memory)
 
 Handle HidrawPlatform::createFile(const char* path, uint32_t access, uint32_t, uint32_t, uint32_t)
 {
-    udev* ctx = context();
-    if (!ctx || !path) {
-        fail(ENODEV);
-        return kInvalidHandle;
-    }
-    UdevDevice device(udev_device_new_from_syspath(ctx, path));
-    if (!device) {
+    const std::lock_guard hold(lock_);
+    const Interface* record = path ? interfaceAt(path) : nullptr;
+    if (!record) {
         fail(ENODEV);
         return kInvalidHandle;
     }
     OpenDevice open{path, -1};
     if (access != kAccessNone) {
-        const char* node = udev_device_get_devnode(device.get());
-        if (!node) {
-            fail(ENODEV);
-            return kInvalidHandle;
-        }
         // Feature transfers are synchronous ioctls; the node is opened
         // blocking whatever flags the caller passed.
-        open.fd = ::open(node, O_RDWR | O_CLOEXEC);
+        open.fd = ::open(record->node.c_str(), O_RDWR | O_CLOEXEC);
         if (open.fd < 0) {
             fail(errno);
             return kInvalidHandle;
@@ -177,6 +249,7 @@ Handle HidrawPlatform::createFile(const char* path, uint32_t access, uint32_t, u
 
 void HidrawPlatform::closeHandle(Handle handle)
 {
+    const std::lock_guard hold(lock_);
     const auto it = handles_.find(handle);
     if (it == handles_.end()) return;
     if (it->second.fd >= 0) ::close(it->second.fd);
@@ -185,39 +258,28 @@ void HidrawPlatform::closeHandle(Handle handle)
 
 bool HidrawPlatform::getAttributes(Handle handle, HiddAttributes& attributes)
 {
+    const std::lock_guard hold(lock_);
     const OpenDevice* open = find(handle);
     if (!open) return fail(EBADF);
-    UdevDevice device(udev_device_new_from_syspath(context(), open->syspath.c_str()));
-    if (!device) return fail(ENODEV);
-    udev_device* hid = hidParent(device.get());
-    const char* hidId = hid ? udev_device_get_property_value(hid, "HID_ID") : nullptr;
-    unsigned bus = 0, vendor = 0, product = 0;
-    if (!hidId || std::sscanf(hidId, "%x:%x:%x", &bus, &vendor, &product) != 3)
-        return fail(ENODEV);
-
+    const Interface* record = interfaceAt(open->syspath);
+    if (!record || !record->hasHidId) return fail(ENODEV);
     attributes.size = sizeof(HiddAttributes);
-    attributes.vendorId = uint16_t(vendor);
-    attributes.productId = uint16_t(product);
-    attributes.versionNumber = 0;
-    // The release number comes from the USB device, where there is one.
-    if (udev_device* usb =
-            udev_device_get_parent_with_subsystem_devtype(device.get(), "usb", "usb_device")) {
-        if (const char* bcd = udev_device_get_sysattr_value(usb, "bcdDevice"))
-            attributes.versionNumber = uint16_t(std::strtoul(bcd, nullptr, 16));
-    }
+    attributes.vendorId = record->vendorId;
+    attributes.productId = record->productId;
+    attributes.versionNumber = record->bcdDevice;
     return true;
 }
 
 bool HidrawPlatform::getPreparsedData(Handle handle, PreparsedData& data)
 {
+    const std::lock_guard hold(lock_);
     const OpenDevice* open = find(handle);
     if (!open) return fail(EBADF);
-    UdevDevice device(udev_device_new_from_syspath(context(), open->syspath.c_str()));
-    udev_device* hid = device ? hidParent(device.get()) : nullptr;
-    if (!hid) return fail(ENODEV);
+    const Interface* record = interfaceAt(open->syspath);
+    if (!record || record->hidSyspath.empty()) return fail(ENODEV);
 
     // The descriptor is binary: read the attribute file, not udev's text value.
-    const std::string path = std::string(udev_device_get_syspath(hid)) + "/report_descriptor";
+    const std::string path = record->hidSyspath + "/report_descriptor";
     std::ifstream file(path, std::ios::binary);
     if (!file) return fail(errno ? errno : EIO);
     const std::vector<uint8_t> descriptor((std::istreambuf_iterator<char>(file)),
@@ -231,6 +293,7 @@ bool HidrawPlatform::getPreparsedData(Handle handle, PreparsedData& data)
 
 bool HidrawPlatform::getCaps(PreparsedData data, HidpCaps& caps)
 {
+    const std::lock_guard hold(lock_);
     const auto it = preparsed_.find(data);
     if (it == preparsed_.end()) return fail(EINVAL);
     caps = HidpCaps{};
@@ -244,14 +307,15 @@ bool HidrawPlatform::getCaps(PreparsedData data, HidpCaps& caps)
 
 void HidrawPlatform::freePreparsedData(PreparsedData data)
 {
+    const std::lock_guard hold(lock_);
     preparsed_.erase(data);
 }
 
 bool HidrawPlatform::setFeature(Handle handle, const uint8_t* report, uint32_t length)
 {
-    const OpenDevice* open = find(handle);
-    if (!open || open->fd < 0) return fail(EBADF);
-    const int count = ::ioctl(open->fd, HIDIOCSFEATURE(length), report);
+    const int fd = descriptorOf(handle);
+    if (fd < 0) return false;
+    const int count = ::ioctl(fd, HIDIOCSFEATURE(length), report);
     if (count < 0) return fail(errno);
     // A report that did not go out whole is a failed transfer: the reader
     // may have taken a cut-off request.
@@ -261,9 +325,9 @@ bool HidrawPlatform::setFeature(Handle handle, const uint8_t* report, uint32_t l
 
 bool HidrawPlatform::getFeature(Handle handle, uint8_t* report, uint32_t length)
 {
-    const OpenDevice* open = find(handle);
-    if (!open || open->fd < 0) return fail(EBADF);
-    const int count = ::ioctl(open->fd, HIDIOCGFEATURE(length), report);
+    const int fd = descriptorOf(handle);
+    if (fd < 0) return false;
+    const int count = ::ioctl(fd, HIDIOCGFEATURE(length), report);
     if (count < 0) return fail(errno);
     // A short report is padded with zeros, as a full-length read would be:
     // what stood in the buffer before must not pass for part of the answer.
@@ -276,6 +340,15 @@ void HidrawPlatform::sleep(uint32_t milliseconds)
     timespec remaining{time_t(milliseconds / 1000), long(milliseconds % 1000) * 1000000L};
     while (::nanosleep(&remaining, &remaining) < 0 && errno == EINTR) {
     }
+}
+
+bool HidrawPlatform::getInterfaceDetails(const char* path, InterfaceDetails& details)
+{
+    const std::lock_guard hold(lock_);
+    const Interface* record = path ? interfaceAt(path) : nullptr;
+    if (!record) return fail(ENODEV);
+    details = record->details;
+    return true;
 }
 
 }  // namespace reader::platform
