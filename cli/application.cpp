@@ -14,6 +14,7 @@
 #include "operations.h"
 #include "reader_list.h"
 #include "settings.h"
+#include "verbose_observer.h"
 #include "watch.h"
 
 #ifndef CORVANECTL_VERSION
@@ -69,12 +70,12 @@ nlohmann::json listJson(const std::vector<ReaderInfo>& readers)
     for (const ReaderInfo& reader : readers) {
         nlohmann::json entry = {{"position", reader.position},
                                 {"path", reader.node},
-                                {"syspath", reader.syspath},
+                                {"syspath", reader.path},
                                 {"serial", reader.serial ? nlohmann::json(*reader.serial) : nlohmann::json()},
                                 {"usb_path", reader.usbPath},
-                                {"release", reader.release},
+                                {"release", reader.bcdDevice},
                                 {"accessible", reader.accessible}};
-        if (!reader.accessible) entry["error"] = std::strerror(reader.openError);
+        if (!reader.accessible) entry["error"] = std::strerror(openErrorOf(reader));
         list.push_back(entry);
     }
     return list;
@@ -83,17 +84,30 @@ nlohmann::json listJson(const std::vector<ReaderInfo>& readers)
 std::string listLine(const ReaderInfo& reader)
 {
     char release[8];
-    std::snprintf(release, sizeof release, "%x.%02x", reader.release >> 8, reader.release & 0xFF);
+    std::snprintf(release, sizeof release, "%x.%02x", reader.bcdDevice >> 8, reader.bcdDevice & 0xFF);
     std::string line = std::to_string(reader.position) + "  " + reader.node + "  serial " +
                        reader.serial.value_or("-") + "  version " + release + "  usb " +
                        (reader.usbPath.empty() ? "-" : reader.usbPath) + "  ";
     return line + (reader.accessible ? "accessible"
-                                     : std::string("not accessible: ") + std::strerror(reader.openError));
+                                     : std::string("not accessible: ") + std::strerror(openErrorOf(reader)));
 }
 
-int listCommand(const CommandLine& line, Streams& io)
+// The attached readers; -v shows the search's decisions.
+reader::Result<std::vector<ReaderInfo>> listAttached(reader::platform::HidPlatform& hid, FrameLog* log)
 {
-    const std::vector<ReaderInfo> readers = listReaders();
+    std::optional<VerboseObserver> observer;
+    if (log) observer.emplace(*log, "search");
+    return attachedReaders(hid, observer ? &*observer : nullptr);
+}
+
+int listCommand(reader::platform::HidPlatform& hid, const CommandLine& line, Streams& io, FrameLog* log)
+{
+    const auto listed = listAttached(hid, log);
+    if (!listed) {
+        io.err << "corvanectl: " << listed.error().describe() << '\n';
+        return code(ExitStatus::NoReader);
+    }
+    const std::vector<ReaderInfo>& readers = listed.value();
     if (line.json) {
         io.out << listJson(readers).dump(2) << '\n';
         return code(ExitStatus::Success);
@@ -111,9 +125,12 @@ int listCommand(const CommandLine& line, Streams& io)
 }
 
 // The readers the command runs on, or a fault.
-Fault chooseReaders(const CommandLine& line, std::vector<ReaderInfo>& chosen)
+Fault chooseReaders(reader::platform::HidPlatform& hid, const CommandLine& line, FrameLog* log,
+                    std::vector<ReaderInfo>& chosen)
 {
-    const std::vector<ReaderInfo> readers = listReaders();
+    const auto listed = listAttached(hid, log);
+    if (!listed) return faultOf(listed.error(), "", "listing the readers");
+    const std::vector<ReaderInfo>& readers = listed.value();
     if (!line.reader.empty()) {
         const auto reader = findReader(readers, line.reader);
         if (!reader)
@@ -142,15 +159,20 @@ std::string oneLine(std::string text)
     return text;
 }
 
-int runOnChosen(const CommandLine& line, const Request& request, Streams& io, FrameLog* log)
+int runOnChosen(reader::platform::HidPlatform& hid, const CommandLine& line, const Request& request,
+                Streams& io, FrameLog* log)
 {
+    // One listing for every chosen reader: each opens from it without
+    // searching again.
     std::vector<ReaderInfo> readers;
-    if (Fault fault = chooseReaders(line, readers)) {
+    if (Fault fault = chooseReaders(hid, line, log, readers)) {
         io.err << "corvanectl: " << fault.message << '\n';
         return code(fault.status);
     }
+    if (log)
+        for (const ReaderInfo& reader : readers) log->note(reader.node, "search: chose " + reader.path);
     if (!line.all) {
-        const ReaderOutcome outcome = runOn(readers.front(), request, log);
+        const ReaderOutcome outcome = runOn(hid, readers.front(), request, log);
         if (outcome.fault) {
             io.err << "corvanectl: " << outcome.fault.message << '\n';
             return code(outcome.fault.status);
@@ -168,7 +190,7 @@ int runOnChosen(const CommandLine& line, const Request& request, Streams& io, Fr
     std::vector<std::thread> threads;
     for (size_t i = 0; i < readers.size(); ++i) {
         threads.emplace_back([&, i] {
-            outcomes[i] = runOn(readers[i], request, log);
+            outcomes[i] = runOn(hid, readers[i], request, log);
             if (line.json) return;
             std::lock_guard lock(printing);
             io.out << readerName(readers[i]) << ": "
@@ -249,7 +271,10 @@ int run(int argc, const char* const* argv, Streams& io)
         return status == 0 ? code(ExitStatus::Success) : code(ExitStatus::BadInput);
     }
 
-    if (list->parsed()) return listCommand(line, io);
+    FrameLog frameLog(io.err);
+    FrameLog* log = line.verbose ? &frameLog : nullptr;
+    const std::unique_ptr<reader::platform::HidPlatform> hid = reader::systemPlatform();
+    if (list->parsed()) return listCommand(*hid, line, io, log);
 
     // Everything is checked before any reader is looked at.
     Request request;
@@ -305,19 +330,17 @@ int run(int argc, const char* const* argv, Streams& io)
     }
     request.verify = !line.noVerify;
 
-    FrameLog frameLog(io.err);
-    FrameLog* log = line.verbose ? &frameLog : nullptr;
     if (line.watch) {
         if (!line.reader.empty() || line.all) {
             io.err << "corvanectl: apply --watch configures each reader as it arrives; "
                       "--reader and --all do not apply\n";
             return code(ExitStatus::BadInput);
         }
-        const WatchSummary summary = watchAndApply(request, line.json, io.out, io.err, log, io.stopFd,
+        const WatchSummary summary = watchAndApply(*hid, request, line.json, io.out, io.err, log, io.stopFd,
                                                    io.watching, io.watchingContext);
         return code(summary.firstFailure);
     }
-    return runOnChosen(line, request, io, log);
+    return runOnChosen(*hid, line, request, io, log);
 }
 
 }  // namespace corvanectl

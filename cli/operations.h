@@ -11,11 +11,13 @@
 
 #include "exit_status.h"
 #include "frame_log.h"
-#include "reader.h"
+#include "reader/reader.h"
 #include "reader_list.h"
 #include "settings.h"
 
 namespace corvanectl {
+
+inline constexpr size_t kDataBlockSize = reader::Reader::kDataBlockSize;
 
 enum class Operation { Show, Set, DataRead, DataWrite, RawSend, RawGet };
 
@@ -35,10 +37,12 @@ struct ReaderOutcome {
     std::string text;       // what people read on success, lines ending in '\n'
 };
 
-ReaderOutcome runOn(const ReaderInfo& reader, const Request& request, FrameLog* log);
+// Opens the listed reader and runs the request on it; log may be null.
+ReaderOutcome runOn(reader::platform::HidPlatform& hid, const ReaderInfo& reader,
+                    const Request& request, FrameLog* log);
 
 // Reads back what the change sets and compares; a Fault when they differ.
-Fault verifySettings(Reader& reader, const Settings& change);
+Fault verifySettings(reader::Reader& reader, const Settings& change);
 
 // Human text of the settings show reads.
 std::string describe(const Settings& settings, const std::string& version);

@@ -1,39 +1,35 @@
-// The readers attached to this machine, from udev's hidraw devices.
+// The attached readers as the core lists them, the one a --reader text
+// names, and what the core's errors mean as exit statuses.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
 
-struct udev_device;
+#include "exit_status.h"
+#include "reader/reader.h"
 
 namespace corvanectl {
 
-struct ReaderInfo {
-    int position = 0;         // 1, 2, ... in the order of the nodes
-    std::string node;         // /dev/hidraw3
-    std::string syspath;      // of the hidraw device
-    std::optional<std::string> serial;  // the USB device's serial number, when it has one
-    std::string usbPath;      // bus and ports, e.g. 1-3
-    uint16_t release = 0;     // bcdDevice
-    bool accessible = false;  // could be opened for reading and writing
-    int openError = 0;        // errno of that open when it failed
-};
+using reader::ReaderInfo;
 
-// Every hidraw node whose HID device is the reader (vendor ffff, product
-// 0035), ordered by node number and numbered from 1.
-std::vector<ReaderInfo> listReaders();
+// Every attached reader, ordered by node number and numbered from 1.
+reader::Result<std::vector<ReaderInfo>> attachedReaders(reader::platform::HidPlatform& hid,
+                                                        reader::Observer* observer);
 
-// The reader behind one hidraw udev device; nullopt for any other device.
-std::optional<ReaderInfo> describeReader(udev_device* hidraw);
+// The reader a --reader text names: its position, node (/dev/hidraw3 or
+// hidraw3), sysfs path (with or without /sys) or serial number.
+std::optional<ReaderInfo> findReader(const std::vector<ReaderInfo>& readers,
+                                     const std::string& text);
+
+// The system error behind a reader that cannot be opened (0: none known).
+int openErrorOf(const ReaderInfo& reader);
 
 // Why a reader cannot be opened and how to grant access.
-std::string accessAdvice(const ReaderInfo& reader);
+std::string accessAdvice(const ReaderInfo& reader, int systemError);
 
-// The reader a selector names: its position, node (/dev/hidraw3 or hidraw3),
-// sysfs path or serial number.
-std::optional<ReaderInfo> findReader(const std::vector<ReaderInfo>& readers,
-                                     const std::string& selector);
+// The exit status and message for an error of the core while doing `what`
+// ("setting the mode") on the reader at `node`.
+Fault faultOf(const reader::Error& error, const std::string& node, const std::string& what);
 
 }  // namespace corvanectl

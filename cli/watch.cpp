@@ -3,6 +3,7 @@
 #include <libudev.h>
 #include <poll.h>
 
+#include <optional>
 #include <set>
 #include <string>
 
@@ -26,7 +27,23 @@ nlohmann::json outcomeJson(const ReaderInfo& reader, const ReaderOutcome& outcom
     return json;
 }
 
-WatchSummary watchAndApply(const Request& request, bool json, std::ostream& out, std::ostream& err,
+namespace {
+
+// The reader behind a hidraw node that has just been added, as the core
+// lists it; nullopt when the node is no reader.
+std::optional<ReaderInfo> arrivedReader(reader::platform::HidPlatform& hid, const char* node)
+{
+    if (!node) return std::nullopt;
+    auto listed = attachedReaders(hid, nullptr);
+    if (!listed) return std::nullopt;
+    for (ReaderInfo& reader : listed.value())
+        if (reader.node == node) return std::move(reader);
+    return std::nullopt;
+}
+
+}  // namespace
+
+WatchSummary watchAndApply(reader::platform::HidPlatform& hid, const Request& request, bool json, std::ostream& out, std::ostream& err,
                            FrameLog* log, int stopFd, void (*ready)(void*), void* readyContext)
 {
     WatchSummary summary;
@@ -59,9 +76,9 @@ WatchSummary watchAndApply(const Request& request, bool json, std::ostream& out,
         if (action == "remove") {
             present.erase(syspath);
         } else if (action == "add" && !present.count(syspath)) {
-            if (const auto reader = describeReader(device)) {
+            if (const auto reader = arrivedReader(hid, udev_device_get_devnode(device))) {
                 present.insert(syspath);
-                const ReaderOutcome outcome = runOn(*reader, request, log);
+                const ReaderOutcome outcome = runOn(hid, *reader, request, log);
                 ++(outcome.fault ? summary.failed : summary.configured);
                 if (outcome.fault && summary.firstFailure == ExitStatus::Success)
                     summary.firstFailure = outcome.fault.status;

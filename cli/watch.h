@@ -18,7 +18,7 @@ struct WatchSummary {
 // each reader that arrives, once, printing one line (or JSON line) per
 // reader, until stopFd becomes readable; then prints the summary.
 // ready, when given, is called once the monitor listens.
-WatchSummary watchAndApply(const Request& request, bool json, std::ostream& out, std::ostream& err,
+WatchSummary watchAndApply(reader::platform::HidPlatform& hid, const Request& request, bool json, std::ostream& out, std::ostream& err,
                            FrameLog* log, int stopFd, void (*ready)(void*) = nullptr,
                            void* readyContext = nullptr);
 
