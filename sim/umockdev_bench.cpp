@@ -177,9 +177,10 @@ int ReaderBench::add(const BenchInterface& interface)
     g_signal_connect(node->handler, "handle-ioctl", G_CALLBACK(handleIoctl), node.get());
     umockdev_testbed_attach_ioctl(testbed_, node->devnode.c_str(), node->handler, nullptr);
 
+    const std::string serial =
+        interface.serial.empty() ? std::string() : "A: serial=" + interface.serial + "\n";
     const std::string description =
-        "P: " + usbPath + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n" + ids +
-        (interface.serial.empty() ? "" : "A: serial=" + interface.serial + "\n") +
+        "P: " + usbPath + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n" + ids + serial +
         "\nP: " + intfPath +
         "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=usbhid\nA: bInterfaceClass=03\n"
         "\nP: " + hidPath + "\nE: SUBSYSTEM=hid\nE: DRIVER=hid-generic\nE: HID_ID=" + hidId +
@@ -208,6 +209,22 @@ void ReaderBench::unplug(int number)
     }
     const std::string syspath = "/sys" + node.hidrawPath;
     umockdev_testbed_remove_device(testbed_, syspath.c_str());
+}
+
+void ReaderBench::announce(int number)
+{
+    if (!testbed_ || number < 0 || size_t(number) >= attached_.size()) return;
+    const std::string syspath = "/sys" + attached_[size_t(number)]->hidrawPath;
+    umockdev_testbed_uevent(testbed_, syspath.c_str(), "add");
+}
+
+std::string ReaderBench::root() const
+{
+    if (!testbed_) return {};
+    gchar* directory = umockdev_testbed_get_root_dir(testbed_);
+    std::string root = directory ? directory : "";
+    g_free(directory);
+    return root;
 }
 
 size_t ReaderBench::longestTransfer(int number) const

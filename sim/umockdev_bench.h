@@ -27,9 +27,9 @@ struct BenchInterface {
     // this many bytes with the report id (0: it has none).
     uint16_t featureLength = 33;
     std::vector<uint8_t> reportDescriptor;
+    std::string serial;  // the USB device's serial number; empty: it has none
     VirtualReader* reader = nullptr;  // who answers the ioctls; none: they fail
     ReaderFault fault = ReaderFault::None;  // set on the reader when it is added
-    std::string serial;  // the USB device's serial number; empty: it has none
 };
 
 class ReaderBench {
@@ -42,6 +42,11 @@ public:
     // Adds a USB HID interface with its hidraw node; returns the node's
     // number (its node is /dev/hidraw<n>).
     int add(const BenchInterface& interface);
+    // Tells udev's listeners that the interface's hidraw node was added, as
+    // udev does when a reader is plugged in.
+    void announce(int number);
+    // Where the mocked /sys and /dev live.
+    std::string root() const;
     // Takes the interface off the machine, as when its cable is pulled:
     // its ioctls fail and the next search does not find it.
     void unplug(int number);

@@ -1,0 +1,35 @@
+// The attached readers as the core lists them, the one a --reader text
+// names, and what the core's errors mean as exit statuses.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "exit_status.h"
+#include "reader/reader.h"
+
+namespace corvanectl {
+
+using reader::ReaderInfo;
+
+// Every attached reader, ordered by node number and numbered from 1.
+reader::Result<std::vector<ReaderInfo>> attachedReaders(reader::platform::HidPlatform& hid,
+                                                        reader::Observer* observer);
+
+// The reader a --reader text names: its position, node (/dev/hidraw3 or
+// hidraw3), sysfs path (with or without /sys) or serial number.
+std::optional<ReaderInfo> findReader(const std::vector<ReaderInfo>& readers,
+                                     const std::string& text);
+
+// The system error behind a reader that cannot be opened (0: none known).
+int openErrorOf(const ReaderInfo& reader);
+
+// Why a reader cannot be opened and how to grant access.
+std::string accessAdvice(const ReaderInfo& reader, int systemError);
+
+// The exit status and message for an error of the core while doing `what`
+// ("setting the mode") on the reader at `node`.
+Fault faultOf(const reader::Error& error, const std::string& node, const std::string& what);
+
+}  // namespace corvanectl

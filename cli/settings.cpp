@@ -1,0 +1,183 @@
+#include "settings.h"
+
+#include <algorithm>
+
+#include "format_tables.h"
+
+namespace corvanectl {
+
+namespace {
+
+constexpr FormatList kLists[] = {FormatList::Id, FormatList::Ic, FormatList::Ic7};
+
+std::string joined(const std::vector<std::string>& words)
+{
+    std::string text;
+    for (const std::string& word : words) text += (text.empty() ? "" : ", ") + word;
+    return text;
+}
+
+std::string validNames(FormatList list)
+{
+    return "valid names for " + std::string(info(list).option) + ": " + joined(formatNames(list)) +
+           " (or codes 1-" + std::to_string(info(list).maxCode) + ")";
+}
+
+uint8_t codeOf(FormatList list, std::string_view name, const std::string& where)
+{
+    const int code = formatCode(list, name);
+    if (code >= 0) return uint8_t(code);
+    const std::string other = listHolding(list, name);
+    if (!other.empty())
+        throw InputError(where + ": '" + std::string(name) + "' is a format of " + other + "; " +
+                         validNames(list));
+    throw InputError(where + ": unknown format '" + std::string(name) + "'; " + validNames(list));
+}
+
+void checkCount(FormatList list, size_t count, const std::string& where)
+{
+    if (count == 0)
+        throw InputError(where + ": the list is empty; " + validNames(list));
+    if (count > info(list).maxCount)
+        throw InputError(where + ": " + std::to_string(count) + " formats, but the reader takes at most " +
+                         std::to_string(info(list).maxCount));
+}
+
+}  // namespace
+
+std::optional<std::vector<uint8_t>>& Settings::formats(FormatList list)
+{
+    switch (list) {
+    case FormatList::Ic: return icFormats;
+    case FormatList::Ic7: return ic7Formats;
+    case FormatList::Id: break;
+    }
+    return idFormats;
+}
+
+const std::optional<std::vector<uint8_t>>& Settings::formats(FormatList list) const
+{
+    return const_cast<Settings*>(this)->formats(list);
+}
+
+bool Settings::empty() const
+{
+    return !idFormats && !icFormats && !ic7Formats && !prefix && !mode;
+}
+
+std::vector<uint8_t> parseFormatList(FormatList list, std::string_view text)
+{
+    const std::string where = info(list).option;
+    std::vector<uint8_t> codes;
+    size_t start = 0;
+    while (start <= text.size() && !text.empty()) {
+        size_t comma = text.find(',', start);
+        if (comma == std::string_view::npos) comma = text.size();
+        std::string_view name = text.substr(start, comma - start);
+        while (!name.empty() && name.front() == ' ') name.remove_prefix(1);
+        while (!name.empty() && name.back() == ' ') name.remove_suffix(1);
+        if (name.empty()) throw InputError(where + ": an empty name in '" + std::string(text) + "'");
+        codes.push_back(codeOf(list, name, where));
+        start = comma + 1;
+    }
+    checkCount(list, codes.size(), where);
+    return codes;
+}
+
+std::optional<uint8_t> modeCode(std::string_view word)
+{
+    for (Mode mode : {Mode::Lf, Mode::Hf, Mode::Dual})
+        if (corvane::equalsIgnoringCase(word, modeWord(uint8_t(mode)))) return uint8_t(mode);
+    return std::nullopt;
+}
+
+std::string modeWord(uint8_t mode)
+{
+    switch (Mode(mode)) {
+    case Mode::Lf: return "lf";
+    case Mode::Hf: return "hf";
+    case Mode::Dual: return "dual";
+    }
+    return std::to_string(mode);
+}
+
+bool parsePrefix(std::string_view word)
+{
+    if (corvane::equalsIgnoringCase(word, "on")) return true;
+    if (corvane::equalsIgnoringCase(word, "off")) return false;
+    throw InputError("--prefix: '" + std::string(word) + "' is not one of: on, off");
+}
+
+Settings settingsFromProfile(std::string_view text)
+{
+    nlohmann::json profile;
+    try {
+        profile = nlohmann::json::parse(text);
+    } catch (const nlohmann::json::parse_error& error) {
+        // The parser's message names the line and column.
+        throw InputError(std::string("the profile is not valid JSON: ") + error.what());
+    }
+    return settingsFromJson(profile);
+}
+
+Settings settingsFromJson(const nlohmann::json& profile)
+{
+    if (!profile.is_object())
+        throw InputError("the profile must be a JSON object, as `corvanectl show --json` prints");
+    Settings settings;
+    for (const auto& [key, value] : profile.items()) {
+        if (key == "version" || key == "lf") continue;
+        const auto list = std::find_if(std::begin(kLists), std::end(kLists),
+                                       [&](FormatList l) { return key == info(l).jsonKey; });
+        if (list != std::end(kLists)) {
+            const std::string where = "key \"" + key + "\"";
+            if (!value.is_array())
+                throw InputError(where + ": expected an array of format names, got " +
+                                 std::string(value.type_name()));
+            std::vector<uint8_t> codes;
+            for (const auto& name : value) {
+                if (name.is_string())
+                    codes.push_back(codeOf(*list, name.get<std::string>(), where));
+                else if (name.is_number_unsigned())
+                    codes.push_back(codeOf(*list, std::to_string(name.get<uint64_t>()), where));
+                else
+                    throw InputError(where + ": expected format names, got " +
+                                     std::string(name.type_name()));
+            }
+            checkCount(*list, codes.size(), where);
+            settings.formats(*list) = codes;
+        } else if (key == "prefix") {
+            if (!value.is_boolean())
+                throw InputError("key \"prefix\": expected true or false, got " +
+                                 std::string(value.type_name()));
+            settings.prefix = value.get<bool>();
+        } else if (key == "mode") {
+            const auto mode = value.is_string() ? modeCode(value.get<std::string>()) : std::nullopt;
+            if (!mode)
+                throw InputError("key \"mode\": expected one of \"lf\", \"hf\", \"dual\", got " +
+                                 value.dump());
+            settings.mode = mode;
+        } else {
+            throw InputError("unknown key \"" + key +
+                             "\"; valid keys: id_formats, ic_formats, ic7_formats, prefix, mode "
+                             "(version and lf are ignored)");
+        }
+    }
+    return settings;
+}
+
+nlohmann::json toJson(const Settings& settings)
+{
+    nlohmann::json json = nlohmann::json::object();
+    for (FormatList list : kLists) {
+        if (!settings.formats(list)) continue;
+        nlohmann::json names = nlohmann::json::array();
+        for (uint8_t code : *settings.formats(list)) names.push_back(formatName(list, code));
+        json[info(list).jsonKey] = names;
+    }
+    if (settings.prefix) json["prefix"] = *settings.prefix;
+    if (settings.mode) json["mode"] = modeWord(*settings.mode);
+    return json;
+}
+
+}  // namespace corvanectl

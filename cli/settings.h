@@ -1,0 +1,54 @@
+// The reader's settings as corvanectl reads, checks and writes them: the
+// three format lists, the prefix and the mode. Every field is optional: a
+// change holds only what is to be sent.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "format_names.h"
+
+namespace corvanectl {
+
+enum class Mode : uint8_t { Lf = 1, Hf = 2, Dual = 3 };
+
+struct Settings {
+    std::optional<std::vector<uint8_t>> idFormats;
+    std::optional<std::vector<uint8_t>> icFormats;
+    std::optional<std::vector<uint8_t>> ic7Formats;
+    std::optional<bool> prefix;
+    std::optional<uint8_t> mode;  // 1 lf, 2 hf, 3 dual (a reader may hold another)
+
+    std::optional<std::vector<uint8_t>>& formats(FormatList list);
+    const std::optional<std::vector<uint8_t>>& formats(FormatList list) const;
+    bool empty() const;
+    bool operator==(const Settings&) const = default;
+};
+
+// Input that cannot be used; the message names the problem and what is valid.
+class InputError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// "A,V" for one list: names of its table without regard to case, or codes.
+std::vector<uint8_t> parseFormatList(FormatList list, std::string_view text);
+std::optional<uint8_t> modeCode(std::string_view word);  // "lf", "hf", "dual"
+std::string modeWord(uint8_t mode);                      // its number when it has no word
+bool parsePrefix(std::string_view word);                 // "on" or "off"
+
+// A profile: what `show --json` prints, any subset of its setting keys;
+// "version" and "lf" are ignored.
+Settings settingsFromProfile(std::string_view text);
+Settings settingsFromJson(const nlohmann::json& profile);
+
+// The settings' keys as `show --json` prints them.
+nlohmann::json toJson(const Settings& settings);
+
+}  // namespace corvanectl

@@ -1,0 +1,28 @@
+#include "verbose_observer.h"
+
+#include "reader/event_text.h"
+
+namespace corvanectl {
+
+void VerboseObserver::search(const reader::SearchEvent& event)
+{
+    const std::string text = reader::eventText(event);
+    if (!text.empty()) log_.note(name_, text);
+}
+
+void VerboseObserver::transfer(const reader::TransferEvent& event)
+{
+    switch (event.kind) {
+    case reader::TransferKind::Sent: log_.frame(name_, "→", event.report); return;
+    case reader::TransferKind::Fetched: log_.frame(name_, "←", event.report); return;
+    case reader::TransferKind::SendFailed:
+    case reader::TransferKind::FetchFailed:
+    case reader::TransferKind::Wait: {
+        const std::string text = reader::eventText(event);
+        if (!text.empty()) log_.note(name_, text);
+        return;
+    }
+    }
+}
+
+}  // namespace corvanectl

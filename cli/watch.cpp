@@ -1,0 +1,107 @@
+#include "watch.h"
+
+#include <libudev.h>
+#include <poll.h>
+
+#include <optional>
+#include <set>
+#include <string>
+
+namespace corvanectl {
+
+std::string readerName(const ReaderInfo& reader)
+{
+    return reader.serial ? reader.node + " (serial " + *reader.serial + ")" : reader.node;
+}
+
+nlohmann::json outcomeJson(const ReaderInfo& reader, const ReaderOutcome& outcome)
+{
+    nlohmann::json json = {{"path", reader.node},
+                           {"serial", reader.serial ? nlohmann::json(*reader.serial) : nlohmann::json()},
+                           {"ok", !outcome.fault},
+                           {"exit_status", code(outcome.fault.status)}};
+    if (outcome.fault)
+        json["error"] = outcome.fault.message;
+    else
+        json["result"] = outcome.result;
+    return json;
+}
+
+namespace {
+
+// The reader behind a hidraw node that has just been added, as the core
+// lists it; nullopt when the node is no reader.
+std::optional<ReaderInfo> arrivedReader(reader::platform::HidPlatform& hid, const char* node)
+{
+    if (!node) return std::nullopt;
+    auto listed = attachedReaders(hid, nullptr);
+    if (!listed) return std::nullopt;
+    for (ReaderInfo& reader : listed.value())
+        if (reader.node == node) return std::move(reader);
+    return std::nullopt;
+}
+
+}  // namespace
+
+WatchSummary watchAndApply(reader::platform::HidPlatform& hid, const Request& request, bool json, std::ostream& out, std::ostream& err,
+                           FrameLog* log, int stopFd, void (*ready)(void*), void* readyContext)
+{
+    WatchSummary summary;
+    udev* context = udev_new();
+    udev_monitor* monitor = context ? udev_monitor_new_from_netlink(context, "udev") : nullptr;
+    if (!monitor) {
+        err << "corvanectl: cannot watch for readers (no udev monitor)\n";
+        if (context) udev_unref(context);
+        summary.firstFailure = ExitStatus::TransferFailed;
+        return summary;
+    }
+    udev_monitor_filter_add_match_subsystem_devtype(monitor, "hidraw", nullptr);
+    udev_monitor_enable_receiving(monitor);
+    if (!json) err << "Waiting for readers; Ctrl-C ends.\n" << std::flush;
+    if (ready) ready(readyContext);
+
+    std::set<std::string> present;  // configured and not yet unplugged
+    pollfd fds[2] = {{udev_monitor_get_fd(monitor), POLLIN, 0}, {stopFd, POLLIN, 0}};
+    for (;;) {
+        if (poll(fds, stopFd >= 0 ? 2 : 1, -1) < 0) {
+            if (errno == EINTR) continue;
+            break;
+        }
+        if (stopFd >= 0 && (fds[1].revents & (POLLIN | POLLHUP))) break;
+        if (!(fds[0].revents & POLLIN)) continue;
+        udev_device* device = udev_monitor_receive_device(monitor);
+        if (!device) continue;
+        const std::string action = udev_device_get_action(device) ? udev_device_get_action(device) : "";
+        const std::string syspath = udev_device_get_syspath(device);
+        if (action == "remove") {
+            present.erase(syspath);
+        } else if (action == "add" && !present.count(syspath)) {
+            if (const auto reader = arrivedReader(hid, udev_device_get_devnode(device))) {
+                present.insert(syspath);
+                const ReaderOutcome outcome = runOn(hid, *reader, request, log);
+                ++(outcome.fault ? summary.failed : summary.configured);
+                if (outcome.fault && summary.firstFailure == ExitStatus::Success)
+                    summary.firstFailure = outcome.fault.status;
+                if (json)
+                    out << outcomeJson(*reader, outcome).dump() << '\n';
+                else
+                    out << readerName(*reader) << ": "
+                        << (outcome.fault ? "failed: " + outcome.fault.message
+                                          : outcome.text.substr(0, outcome.text.find('\n')))
+                        << '\n';
+                out << std::flush;
+            }
+        }
+        udev_device_unref(device);
+    }
+    udev_monitor_unref(monitor);
+    udev_unref(context);
+    if (json)
+        out << nlohmann::json{{"summary", {{"configured", summary.configured}, {"failed", summary.failed}}}}.dump()
+            << '\n';
+    else
+        out << "Readers configured: " << summary.configured << ", failed: " << summary.failed << '\n';
+    return summary;
+}
+
+}  // namespace corvanectl

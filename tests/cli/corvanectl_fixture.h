@@ -1,0 +1,82 @@
+// corvanectl run in this process against virtual readers on the umockdev
+// bench; the test binary runs under umockdev-wrapper.
+#pragma once
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "application.h"
+#include "umockdev_bench.h"
+#include "virtual_reader.h"
+
+namespace corvanectl::testing {
+
+struct Ran {
+    int status = -1;
+    std::string out;
+    std::string err;
+    nlohmann::json json() const { return nlohmann::json::parse(out); }
+};
+
+inline Ran corvanectl(std::vector<std::string> args, const std::string& input = "")
+{
+    args.insert(args.begin(), "corvanectl");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    std::istringstream in(input);
+    std::ostringstream out, err;
+    Streams streams{in, out, err};
+    Ran run;
+    run.status = corvanectl::run(int(argv.size()), argv.data(), streams);
+    run.out = out.str();
+    run.err = err.str();
+    return run;
+}
+
+// The command codes a reader received, in order (byte 2 of each request).
+inline std::vector<int> commandsReceived(const sim::VirtualReader& reader)
+{
+    std::vector<int> codes;
+    for (const auto& request : reader.requests())
+        if (request.size() > 2) codes.push_back(request[2]);
+    return codes;
+}
+
+class CorvanectlTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (!bench_.usable()) GTEST_SKIP() << "needs umockdev-wrapper";
+    }
+
+    // Attaches a reader with these settings; returns it.
+    sim::VirtualReader& attach(sim::ReaderSettings settings = {}, std::string serial = "",
+                               sim::ReaderFault fault = sim::ReaderFault::None)
+    {
+        readers_.push_back(std::make_unique<sim::VirtualReader>(std::move(settings)));
+        sim::BenchInterface interface;
+        interface.reader = readers_.back().get();
+        interface.serial = std::move(serial);
+        interface.fault = fault;
+        numbers_.push_back(bench_.add(interface));
+        return *readers_.back();
+    }
+    void attachMany(size_t count)
+    {
+        for (size_t i = 0; i < count; ++i) attach({}, "SN" + std::to_string(i + 1));
+    }
+    sim::VirtualReader& reader(size_t i) { return *readers_.at(i); }
+
+    sim::ReaderBench bench_;
+    std::vector<std::unique_ptr<sim::VirtualReader>> readers_;
+    std::vector<int> numbers_;
+};
+
+}  // namespace corvanectl::testing

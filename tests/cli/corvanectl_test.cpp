@@ -1,0 +1,374 @@
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "corvanectl_fixture.h"
+
+namespace corvanectl::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+// Settings no fresh virtual reader holds, and their names.
+sim::ReaderSettings distinctSettings()
+{
+    sim::ReaderSettings settings;
+    settings.idFormats = {3, 5};
+    settings.icFormats = {7, 1};
+    settings.ic2Formats = {2};
+    settings.enter = 1;
+    settings.mode = 2;
+    settings.version = "VR-2.3.4";
+    return settings;
+}
+
+TEST_F(CorvanectlTest, ListWithNoReaderSaysSoAndSucceeds)
+{
+    const Ran run = corvanectl({"list"});
+    EXPECT_EQ(run.status, 0);
+    EXPECT_THAT(run.out, HasSubstr("No reader attached."));
+    const Ran json = corvanectl({"list", "--json"});
+    EXPECT_EQ(json.status, 0);
+    EXPECT_EQ(json.json(), nlohmann::json::array());
+}
+
+TEST_F(CorvanectlTest, ListShowsEachReaderWithItsNodeSerialAndAccess)
+{
+    attach({}, "A100");
+    attach({}, "");
+    attach({}, "C300");
+    // Another HID device is no reader.
+    sim::BenchInterface keyboard;
+    keyboard.vendorId = 0x046D;
+    keyboard.productId = 0xC31C;
+    bench_.add(keyboard);
+
+    const Ran run = corvanectl({"list", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json list = run.json();
+    ASSERT_EQ(list.size(), 3u);
+    EXPECT_EQ(list[0]["path"], "/dev/hidraw0");
+    EXPECT_EQ(list[0]["serial"], "A100");
+    EXPECT_TRUE(list[1]["serial"].is_null());
+    EXPECT_EQ(list[2]["path"], "/dev/hidraw2");
+    EXPECT_EQ(list[2]["serial"], "C300");
+    for (const auto& entry : list) EXPECT_EQ(entry["accessible"], true);
+
+    const Ran human = corvanectl({"list"});
+    EXPECT_THAT(human.out, HasSubstr("1  /dev/hidraw0  serial A100"));
+    EXPECT_THAT(human.out, HasSubstr("3  /dev/hidraw2  serial C300"));
+}
+
+TEST_F(CorvanectlTest, ShowReadsEverySettingByName)
+{
+    sim::ReaderSettings settings = distinctSettings();
+    settings.idFormats = {3, 9};  // 9 has no name in the table: shown as its number
+    attach(settings);
+
+    const Ran run = corvanectl({"show", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json shown = run.json();
+    EXPECT_EQ(shown["version"], "VR-2.3.4");
+    EXPECT_EQ(shown["id_formats"], nlohmann::json({"V", "9"}));
+    EXPECT_EQ(shown["ic_formats"], nlohmann::json({"MFL", "MFD"}));
+    EXPECT_EQ(shown["ic7_formats"], nlohmann::json({"14H_Reverse"}));
+    EXPECT_EQ(shown["prefix"], true);
+    EXPECT_EQ(shown["mode"], "hf");
+    EXPECT_FALSE(shown.contains("lf"));
+
+    const Ran human = corvanectl({"show"});
+    EXPECT_THAT(human.out, HasSubstr("ID formats: V, 9\n"));
+    EXPECT_THAT(human.out, HasSubstr("mode: hf\n"));
+}
+
+TEST_F(CorvanectlTest, ShowLfAddsTheOlderCommandSet)
+{
+    sim::ReaderSettings settings = distinctSettings();
+    settings.block = std::vector<uint8_t>(20, 0xAB);
+    attach(settings);
+    const Ran run = corvanectl({"show", "--lf", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json lf = run.json()["lf"];
+    EXPECT_EQ(lf["version"], "VR-2.3.4");
+    EXPECT_EQ(lf["id_format"], 3);
+    EXPECT_EQ(lf["mode"], 2);
+    EXPECT_EQ(lf["data"], "abababababababababababababababababababab");
+}
+
+TEST_F(CorvanectlTest, SetWritesExactlyTheGivenSettingsAndVerifies)
+{
+    sim::VirtualReader& virtualReader = attach();
+    const Ran run = corvanectl({"set", "--id-formats", "a, b13,10h", "--ic-formats", "mfl,8H_REVERSE",
+                                "--ic7-formats", "14h17d_forward,2", "--mode", "LF", "--prefix", "on"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const sim::ReaderSettings held = virtualReader.settings();
+    EXPECT_EQ(held.idFormats, (std::vector<uint8_t>{1, 5, 8}));
+    EXPECT_EQ(held.icFormats, (std::vector<uint8_t>{7, 5}));
+    EXPECT_EQ(held.ic2Formats, (std::vector<uint8_t>{3, 2}));
+    EXPECT_EQ(held.mode, 1);
+    EXPECT_EQ(held.enter, 1);
+}
+
+TEST_F(CorvanectlTest, SetSendsOnlyWhatIsGiven)
+{
+    sim::VirtualReader& virtualReader = attach();
+    ASSERT_EQ(corvanectl({"set", "--mode", "hf"}).status, 0);
+    EXPECT_EQ(commandsReceived(virtualReader), (std::vector<int>{0x0A, 0x0B}));  // set, read back
+    ASSERT_EQ(corvanectl({"set", "--prefix", "off", "--no-verify"}).status, 0);
+    EXPECT_EQ(commandsReceived(virtualReader), (std::vector<int>{0x0A, 0x0B, 0x06}));
+}
+
+TEST_F(CorvanectlTest, ShowJsonAppliedToAnotherReaderCopiesItsSettings)
+{
+    attach(distinctSettings(), "SOURCE");
+    sim::VirtualReader& target = attach({}, "TARGET");
+    const Ran shown = corvanectl({"--reader", "SOURCE", "show", "--json", "--lf"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+
+    const Ran applied = corvanectl({"apply", "-", "--reader", "2"}, shown.out);
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    sim::ReaderSettings expected = distinctSettings();
+    const sim::ReaderSettings held = target.settings();
+    EXPECT_EQ(held.idFormats, expected.idFormats);
+    EXPECT_EQ(held.icFormats, expected.icFormats);
+    EXPECT_EQ(held.ic2Formats, expected.ic2Formats);
+    EXPECT_EQ(held.enter, expected.enter);
+    EXPECT_EQ(held.mode, expected.mode);
+    EXPECT_EQ(held.version, "VR-1.0.0");  // the version is not a setting
+}
+
+TEST_F(CorvanectlTest, ApplyFromAFileTakesAnySubset)
+{
+    sim::VirtualReader& virtualReader = attach();
+    const std::string path = ::testing::TempDir() + "corvanectl_profile.json";
+    FILE* file = std::fopen(path.c_str(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("{\"mode\": \"lf\", \"ic_formats\": [\"MFV\", 6]}", file);
+    std::fclose(file);
+    ASSERT_EQ(corvanectl({"apply", path}).status, 0);
+    EXPECT_EQ(virtualReader.settings().icFormats, (std::vector<uint8_t>{3, 6}));
+    EXPECT_EQ(virtualReader.settings().mode, 1);
+    EXPECT_EQ(commandsReceived(virtualReader), (std::vector<int>{0x02, 0x0A, 0x03, 0x0B}));
+    std::remove(path.c_str());
+}
+
+struct BadInput {
+    const char* name;
+    std::vector<std::string> args;
+    std::string input;
+    std::string message;
+};
+
+TEST_F(CorvanectlTest, BadInputIsRefusedWithAMessageAndNothingSent)
+{
+    sim::VirtualReader& virtualReader = attach();
+    const BadInput cases[] = {
+        {"unknown name", {"set", "--id-formats", "A,Q"}, "", "unknown format 'Q'; valid names for --id-formats: A, R, V"},
+        {"name of another table", {"set", "--ic-formats", "B13"}, "", "'B13' is a format of --id-formats"},
+        {"code above the table", {"set", "--ic7-formats", "5"}, "", "unknown format '5'"},
+        {"too many codes", {"set", "--ic7-formats", "1,2,3,4,1"}, "", "5 formats, but the reader takes at most 4"},
+        {"empty list", {"set", "--id-formats", ""}, "", "the list is empty"},
+        {"empty name", {"set", "--id-formats", "A,,V"}, "", "an empty name"},
+        {"mode word", {"set", "--mode", "both"}, "", "'both' is not one of: lf, hf, dual"},
+        {"prefix word", {"set", "--prefix", "yes"}, "", "'yes' is not one of: on, off"},
+        {"nothing to set", {"set"}, "", "nothing to set"},
+        {"malformed profile", {"apply", "-"}, "{\n  \"mode\": \"lf\",\n  \"prefix\" true\n}", "line 3"},
+        {"unknown key", {"apply", "-"}, "{\"mode\": \"lf\", \"beep\": true}", "unknown key \"beep\""},
+        {"wrong type", {"apply", "-"}, "{\"prefix\": \"on\"}", "key \"prefix\": expected true or false, got string"},
+        {"list of wrong type", {"apply", "-"}, "{\"id_formats\": \"A\"}", "key \"id_formats\": expected an array"},
+        {"format in profile", {"apply", "-"}, "{\"ic7_formats\": [\"MFD\"]}", "'MFD' is a format of --ic-formats"},
+        {"empty profile", {"apply", "-"}, "{\"version\": \"x\"}", "holds no setting"},
+        {"profile not an object", {"apply", "-"}, "[1]", "must be a JSON object"},
+        {"missing file", {"apply", "/nonexistent/profile.json"}, "", "cannot be read"},
+        {"short data block", {"data", "write", std::string(38, '0')}, "", "19 bytes given; the data block takes exactly 20"},
+        {"not hex", {"data", "write", std::string(39, '0') + "g"}, "", "'g' is not a hex digit"},
+        {"odd hex", {"raw", "send", "01a"}, "", "an odd number of hex digits"},
+        {"unknown option", {"show", "--colour"}, "", "--colour"},
+        {"reader and all", {"--reader", "1", "--all", "show"}, "", "excludes"},
+        {"no command", {}, "", "subcommand"},
+    };
+    for (const BadInput& bad : cases) {
+        SCOPED_TRACE(bad.name);
+        const Ran run = corvanectl(bad.args, bad.input);
+        EXPECT_EQ(run.status, 1);
+        EXPECT_THAT(run.err + run.out, HasSubstr(bad.message));
+    }
+    EXPECT_TRUE(virtualReader.requests().empty());
+}
+
+TEST_F(CorvanectlTest, NoReaderIsStatusTwo)
+{
+    const Ran run = corvanectl({"show"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_THAT(run.err, HasSubstr("no reader attached"));
+    attach({}, "HERE");
+    const Ran unmatched = corvanectl({"--reader", "ELSEWHERE", "show"});
+    EXPECT_EQ(unmatched.status, 2);
+    EXPECT_THAT(unmatched.err, HasSubstr("no reader matches 'ELSEWHERE'"));
+}
+
+TEST_F(CorvanectlTest, AReaderThatCannotBeOpenedIsStatusThreeWithTheUdevRule)
+{
+    sim::VirtualReader& virtualReader = attach();
+    // Its node is gone while udev still lists it: opening it fails.
+    ASSERT_EQ(::unlink((bench_.root() + "/dev/hidraw0").c_str()), 0);
+    const Ran listed = corvanectl({"list", "--json"});
+    EXPECT_EQ(listed.json()[0]["accessible"], false);
+    const Ran run = corvanectl({"show"});
+    EXPECT_EQ(run.status, 3);
+    EXPECT_THAT(run.err, HasSubstr("70-rfid-reader.rules"));
+    EXPECT_TRUE(virtualReader.requests().empty());
+}
+
+TEST_F(CorvanectlTest, FaultsOfTheReaderGiveTheirStatus)
+{
+    struct Case {
+        sim::ReaderFault fault;
+        std::vector<std::string> args;
+        int status;
+    };
+    const Case cases[] = {
+        {sim::ReaderFault::Refusal, {"set", "--mode", "lf"}, 4},
+        {sim::ReaderFault::WrongCheckByte, {"show"}, 4},
+        {sim::ReaderFault::OtherResponseCode, {"data", "read"}, 4},
+        {sim::ReaderFault::FailingTransfer, {"show"}, 5},
+        {sim::ReaderFault::Unplugged, {"set", "--prefix", "on"}, 5},
+    };
+    sim::VirtualReader& virtualReader = attach();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.args));
+        virtualReader.setFault(c.fault);
+        const Ran run = corvanectl(c.args);
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_FALSE(run.err.empty());
+    }
+}
+
+TEST_F(CorvanectlTest, SettingsThatDoNotReadBackAreStatusFour)
+{
+    sim::VirtualReader& virtualReader = attach();
+    // The reader acknowledges, but answers every read with its old list.
+    virtualReader.setRawAnswer({0xA5, 0x80 | 0x08, 0x01, 0x00, 0x88, 0x5A});
+    const Ran run = corvanectl({"set", "--ic7-formats", "14H_Forward"});
+    EXPECT_EQ(run.status, 4);
+}
+
+TEST_F(CorvanectlTest, SeveralReadersAndNoneChosenIsStatusSix)
+{
+    attachMany(3);
+    const Ran run = corvanectl({"set", "--mode", "hf"});
+    EXPECT_EQ(run.status, 6);
+    EXPECT_THAT(run.err, HasSubstr("3 readers are attached"));
+    EXPECT_THAT(run.err, HasSubstr("/dev/hidraw2  serial SN3"));
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(reader(i).requests().empty());
+    EXPECT_EQ(corvanectl({"list"}).status, 0);
+}
+
+TEST_F(CorvanectlTest, ReaderIsChosenByPositionNodeSysfsPathOrSerial)
+{
+    attachMany(3);
+    const std::string syspath = corvanectl({"list", "--json"}).json()[2]["syspath"];
+    const std::pair<std::string, size_t> selectors[] = {
+        {"2", 1}, {"/dev/hidraw0", 0}, {"hidraw1", 1}, {syspath, 2}, {"SN1", 0}};
+    for (const auto& [selector, chosen] : selectors) {
+        SCOPED_TRACE(selector);
+        std::vector<size_t> before;
+        for (size_t i = 0; i < 3; ++i) before.push_back(reader(i).requests().size());
+        ASSERT_EQ(corvanectl({"--reader", selector, "set", "--mode", "lf", "--no-verify"}).status, 0);
+        for (size_t i = 0; i < 3; ++i)
+            EXPECT_EQ(reader(i).requests().size() > before[i], i == chosen) << "reader " << i;
+    }
+}
+
+TEST_F(CorvanectlTest, DataBlockAndRawReportsRoundTrip)
+{
+    sim::VirtualReader& virtualReader = attach();
+    const std::string block = "00112233445566778899aabbccddeeff01020304";
+    ASSERT_EQ(corvanectl({"data", "write", block}).status, 0);
+    EXPECT_EQ(virtualReader.settings().block[19], 0x04);
+    const Ran read = corvanectl({"data", "read", "--json"});
+    ASSERT_EQ(read.status, 0) << read.err;
+    EXPECT_EQ(read.json()["data"], block);
+
+    ASSERT_EQ(corvanectl({"raw", "send", "01 a5 01 00 01 5a"}).status, 0);  // the version request
+    const Ran got = corvanectl({"raw", "get", "--json"});
+    ASSERT_EQ(got.status, 0) << got.err;
+    EXPECT_EQ(std::string(got.json()["report"]).substr(0, 8), "01a58108");
+}
+
+TEST_F(CorvanectlTest, VerboseShowsFramesAndTheSearchReadably)
+{
+    attach();
+    const Ran run = corvanectl({"-v", "show"});
+    ASSERT_EQ(run.status, 0);
+    EXPECT_THAT(run.err, HasSubstr("/dev/hidraw0: → 01 a5 01 00 01 5a"));
+    EXPECT_THAT(run.err, HasSubstr("/dev/hidraw0: ← 01 a5 81 08"));
+    EXPECT_THAT(run.err, HasSubstr("search: chose /sys/devices/"));
+    EXPECT_THAT(run.err, Not(HasSubstr("\xC9\xE8\xB1\xB8")));  // no GBK trace bytes
+    EXPECT_THAT(run.out, Not(HasSubstr("→")));
+}
+
+TEST_F(CorvanectlTest, AllConfiguresSixteenReadersInParallel)
+{
+    attachMany(16);
+    const Ran run = corvanectl({"--all", "--json", "set", "--id-formats", "S", "--mode", "hf"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    const nlohmann::json results = run.json();
+    ASSERT_EQ(results.size(), 16u);
+    for (size_t i = 0; i < 16; ++i) {
+        EXPECT_EQ(results[i]["ok"], true);
+        EXPECT_EQ(results[i]["serial"], "SN" + std::to_string(i + 1));
+        EXPECT_EQ(reader(i).settings().idFormats, (std::vector<uint8_t>{7}));
+        EXPECT_EQ(reader(i).settings().mode, 2);
+    }
+}
+
+TEST_F(CorvanectlTest, AllReportsAReaderUnpluggedMidwayAndConfiguresTheOthers)
+{
+    attachMany(3);
+    std::atomic<bool> done{false};
+    // Pulls the second reader's cable once its first request has arrived.
+    std::thread puller([&] {
+        while (!done && reader(1).requests().empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        bench_.unplug(numbers_[1]);
+    });
+    const Ran run = corvanectl({"--all", "--json", "set", "--ic-formats", "MFD9", "--prefix", "on"});
+    done = true;
+    puller.join();
+    EXPECT_EQ(run.status, 5);
+    const nlohmann::json results = run.json();
+    ASSERT_EQ(results.size(), 3u);
+    EXPECT_EQ(results[1]["ok"], false);
+    EXPECT_EQ(results[1]["exit_status"], 5);
+    EXPECT_THAT(std::string(results[1]["error"]), HasSubstr("/dev/hidraw1"));
+    for (size_t i : {0u, 2u}) {
+        EXPECT_EQ(results[i]["ok"], true);
+        EXPECT_EQ(reader(i).settings().icFormats, (std::vector<uint8_t>{6}));
+        EXPECT_EQ(reader(i).settings().enter, 1);
+    }
+    const Ran human = corvanectl({"--all", "show"});
+    EXPECT_THAT(human.out, HasSubstr("/dev/hidraw0 (serial SN1): version: VR-1.0.0;"));
+}
+
+TEST_F(CorvanectlTest, HelpAndVersion)
+{
+    const Ran help = corvanectl({"--help"});
+    EXPECT_EQ(help.status, 0);
+    for (const char* line : {"0  success", "1  bad usage or bad input", "2  no reader",
+                             "3  a reader is there but cannot be opened",
+                             "4  the reader refused or answered wrongly",
+                             "5  a transfer failed or the reader went away",
+                             "6  several readers and none chosen"})
+        EXPECT_THAT(help.out, HasSubstr(line));
+    const Ran version = corvanectl({"--version"});
+    EXPECT_EQ(version.status, 0);
+    EXPECT_THAT(version.out, HasSubstr("corvanectl "));
+}
+
+}  // namespace
+}  // namespace corvanectl::testing

@@ -1,0 +1,40 @@
+#!/usr/bin/env bash
+# The corvanectl program itself: its exit statuses through main(), a
+# command on virtual readers, and Ctrl-C ending the station with a summary.
+#   corvanectl_command_line.sh CORVANECTL READER_SIM
+set -uo pipefail
+corvanectl=$1
+reader_sim=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+expect_status() {  # expected status, then the command
+    local expected=$1; shift
+    "$@" >"$work/out" 2>"$work/err"
+    local got=$?
+    if [ "$got" -ne "$expected" ]; then
+        echo "FAIL: $* exited $got, not $expected"; cat "$work/out" "$work/err"; status=1
+    else
+        echo "ok: $* -> $expected"
+    fi
+}
+expect_status 0 "$corvanectl" --help
+grep -q "6  several readers and none chosen" "$work/out" || { echo "FAIL: --help without exit statuses"; status=1; }
+expect_status 0 "$corvanectl" --version
+expect_status 1 "$corvanectl" frobnicate
+expect_status 1 "$corvanectl" set --mode sideways
+expect_status 0 "$reader_sim" -- "$corvanectl" set --mode hf --prefix on
+expect_status 6 "$reader_sim" --readers 2 -- "$corvanectl" show
+expect_status 0 "$reader_sim" --readers 2 -- "$corvanectl" --reader 2 show --json
+grep -q '"mode": "dual"' "$work/out" || { echo "FAIL: show --json: $(cat "$work/out")"; status=1; }
+
+# The station ends on SIGINT with its summary and status 0.
+echo '{"mode": "lf"}' >"$work/profile.json"
+timeout --preserve-status -s INT 1 "$corvanectl" apply "$work/profile.json" --watch >"$work/out" 2>"$work/err"
+got=$?
+if [ "$got" -ne 0 ] || ! grep -q "Readers configured: 0, failed: 0" "$work/out"; then
+    echo "FAIL: the station ended with $got: $(cat "$work/out" "$work/err")"; status=1
+else
+    echo "ok: Ctrl-C ends the station with its summary"
+fi
+exit $status

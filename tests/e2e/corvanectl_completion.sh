@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# corvanectl's bash completion offers the commands, the words of --mode and
+# the names of the format tables.
+#   corvanectl_completion.sh COMPLETION_SCRIPT
+set -uo pipefail
+source /usr/share/bash-completion/bash_completion 2>/dev/null ||
+    { echo "FAIL: bash-completion is not installed"; exit 1; }
+source "$1"
+status=0
+complete_line() {  # the words offered for the line, the last word being typed
+    COMP_WORDS=($1)
+    [[ $1 == *" " ]] && COMP_WORDS+=("")
+    COMP_CWORD=$((${#COMP_WORDS[@]} - 1))
+    COMP_LINE=$1
+    COMP_POINT=${#1}
+    COMPREPLY=()
+    _corvanectl
+    echo "${COMPREPLY[*]}"
+}
+expect() {
+    local got
+    got=$(complete_line "$1")
+    if [ "$got" != "$2" ]; then
+        echo "FAIL: '$1' offers '$got', not '$2'"; status=1
+    else
+        echo "ok: '$1'"
+    fi
+}
+expect "corvanectl sh" "show"
+expect "corvanectl set --mode " "lf hf dual"
+expect "corvanectl set --prefix o" "on off"
+expect "corvanectl set --ic7-formats 14H_R" "14H_Reverse"
+expect "corvanectl --all data " "read write"
+expect "corvanectl raw get --r" "--report-id"
+exit $status
