@@ -5,20 +5,14 @@
 
 #include <chrono>
 
+#include "bench_machine.h"
 #include "hidraw_platform.h"
 #include "pellix_library.h"
 #include "umockdev_bench.h"
 
 namespace {
 
-// A machine with `count` HID interfaces, the reader last.
-void addMachine(sim::ReaderBench& bench, sim::VirtualReader& reader, int count)
-{
-    for (int i = 0; i + 1 < count; ++i)
-        bench.add({.vendorId = 0x046D, .productId = 0xC31C,
-                   .reportDescriptor = sim::keyboardReportDescriptor()});
-    bench.add({.reader = &reader});
-}
+using bench::addMachine;
 
 void DevOpen(benchmark::State& state)
 {

@@ -7,6 +7,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_machine.h"
 #include "hidraw_platform.h"
 #include "pellix_library.h"
 #include "reader/reader.h"
@@ -14,14 +15,7 @@
 
 namespace {
 
-// A machine with `count` HID interfaces, the reader last.
-void addMachine(sim::ReaderBench& bench, sim::VirtualReader& reader, int count)
-{
-    for (int i = 0; i + 1 < count; ++i)
-        bench.add({.vendorId = 0x046D, .productId = 0xC31C,
-                   .reportDescriptor = sim::keyboardReportDescriptor()});
-    bench.add({.reader = &reader});
-}
+using bench::addMachine;
 
 // DevOpen + DevClose of the reader library (its trace written nowhere).
 void SearchDevOpenClose(benchmark::State& state)
