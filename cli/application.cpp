@@ -14,6 +14,7 @@
 #include "operations.h"
 #include "reader_list.h"
 #include "settings.h"
+#include "text_output.h"
 #include "verbose_observer.h"
 #include "watch.h"
 
@@ -86,7 +87,7 @@ std::string listLine(const ReaderInfo& reader)
     char release[8];
     std::snprintf(release, sizeof release, "%x.%02x", reader.bcdDevice >> 8, reader.bcdDevice & 0xFF);
     std::string line = std::to_string(reader.position) + "  " + reader.node + "  serial " +
-                       reader.serial.value_or("-") + "  version " + release + "  usb " +
+                       printable(reader.serial.value_or("-")) + "  version " + release + "  usb " +
                        (reader.usbPath.empty() ? "-" : reader.usbPath) + "  ";
     return line + (reader.accessible ? "accessible"
                                      : std::string("not accessible: ") + std::strerror(openErrorOf(reader)));
@@ -109,7 +110,7 @@ int listCommand(reader::platform::HidPlatform& hid, const CommandLine& line, Str
     }
     const std::vector<ReaderInfo>& readers = listed.value();
     if (line.json) {
-        io.out << listJson(readers).dump(2) << '\n';
+        io.out << jsonText(listJson(readers), 2) << '\n';
         return code(ExitStatus::Success);
     }
     if (readers.empty()) io.out << "No reader attached.\n";
@@ -178,7 +179,7 @@ int runOnChosen(reader::platform::HidPlatform& hid, const CommandLine& line, con
             return code(outcome.fault.status);
         }
         if (line.json)
-            io.out << outcome.result.dump(2) << '\n';
+            io.out << jsonText(outcome.result, 2) << '\n';
         else
             io.out << outcome.text;
         return code(ExitStatus::Success);
@@ -208,7 +209,7 @@ int runOnChosen(reader::platform::HidPlatform& hid, const CommandLine& line, con
         if (outcomes[i].fault && status == code(ExitStatus::Success))
             status = code(outcomes[i].fault.status);
     }
-    if (line.json) io.out << results.dump(2) << '\n';
+    if (line.json) io.out << jsonText(results, 2) << '\n';
     return status;
 }
 

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "text_output.h"
 #include "verbose_observer.h"
 
 namespace corvanectl {
@@ -131,7 +132,7 @@ ReaderOutcome show(reader::Reader& reader, bool withOlder)
                                 {"ic2_format", older.ic2Format},
                                 {"mode", older.mode},
                                 {"data", hexBytes(older.block, "")}};
-        outcome.text += "LF version: " + older.version +
+        outcome.text += "LF version: " + printable(older.version) +
                         "\nLF ID format: " + std::to_string(older.idFormat) +
                         "\nLF IC format: " + std::to_string(older.icFormat) +
                         "\nLF IC2 format: " + std::to_string(older.ic2Format) +
@@ -151,7 +152,7 @@ std::string describe(const Settings& settings, const std::string& version)
             text += (text.empty() ? "" : ", ") + formatName(list, code);
         return text.empty() ? std::string("(none)") : text;
     };
-    return "version: " + version + "\nID formats: " + names(FormatList::Id) +
+    return "version: " + printable(version) + "\nID formats: " + names(FormatList::Id) +
            "\nIC formats (4UID): " + names(FormatList::Ic) +
            "\nIC formats (7UID): " + names(FormatList::Ic7) +
            "\nprefix: " + (settings.prefix.value_or(false) ? "on" : "off") +

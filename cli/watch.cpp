@@ -7,11 +7,13 @@
 #include <set>
 #include <string>
 
+#include "text_output.h"
+
 namespace corvanectl {
 
 std::string readerName(const ReaderInfo& reader)
 {
-    return reader.serial ? reader.node + " (serial " + *reader.serial + ")" : reader.node;
+    return reader.serial ? reader.node + " (serial " + printable(*reader.serial) + ")" : reader.node;
 }
 
 nlohmann::json outcomeJson(const ReaderInfo& reader, const ReaderOutcome& outcome)
@@ -83,7 +85,7 @@ WatchSummary watchAndApply(reader::platform::HidPlatform& hid, const Request& re
                 if (outcome.fault && summary.firstFailure == ExitStatus::Success)
                     summary.firstFailure = outcome.fault.status;
                 if (json)
-                    out << outcomeJson(*reader, outcome).dump() << '\n';
+                    out << jsonText(outcomeJson(*reader, outcome)) << '\n';
                 else
                     out << readerName(*reader) << ": "
                         << (outcome.fault ? "failed: " + outcome.fault.message
@@ -97,7 +99,7 @@ WatchSummary watchAndApply(reader::platform::HidPlatform& hid, const Request& re
     udev_monitor_unref(monitor);
     udev_unref(context);
     if (json)
-        out << nlohmann::json{{"summary", {{"configured", summary.configured}, {"failed", summary.failed}}}}.dump()
+        out << jsonText({{"summary", {{"configured", summary.configured}, {"failed", summary.failed}}}})
             << '\n';
     else
         out << "Readers configured: " << summary.configured << ", failed: " << summary.failed << '\n';

@@ -99,6 +99,34 @@ TEST_F(CorvanectlTest, ShowLfAddsTheOlderCommandSet)
     EXPECT_EQ(lf["data"], "abababababababababababababababababababab");
 }
 
+// A reader whose version text is not UTF-8 and carries a terminal escape,
+// behind a serial number that does too.
+TEST_F(CorvanectlTest, TextFromTheReaderCannotBreakJsonOrTheTerminal)
+{
+    sim::ReaderSettings settings;
+    settings.version = "VR\x1B]0;owned\x07\xFF\xC3";
+    attach(settings, "S\x1B[2J1");
+
+    const Ran json = corvanectl({"show", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.json()["version"], "VR\x1B]0;owned\x07\uFFFD\uFFFD");
+    const Ran list = corvanectl({"list", "--json"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    EXPECT_EQ(list.json()[0]["serial"], "S\x1B[2J1");
+
+    const Ran human = corvanectl({"show"});
+    ASSERT_EQ(human.status, 0) << human.err;
+    EXPECT_THAT(human.out, HasSubstr("version: VR\\x1B]0;owned\\x07\\xFF\\xC3\n"));
+    const Ran listed = corvanectl({"list"});
+    EXPECT_THAT(listed.out, HasSubstr("serial S\\x1B[2J1 "));
+    const Ran all = corvanectl({"--all", "show"});
+    EXPECT_THAT(all.out, HasSubstr("(serial S\\x1B[2J1)"));
+    for (const Ran* run : {&human, &listed, &all}) {
+        EXPECT_EQ(run->out.find('\x1B'), std::string::npos) << run->out;
+        EXPECT_EQ(run->out.find('\x07'), std::string::npos) << run->out;
+    }
+}
+
 TEST_F(CorvanectlTest, SetWritesExactlyTheGivenSettingsAndVerifies)
 {
     sim::VirtualReader& virtualReader = attach();
