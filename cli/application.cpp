@@ -12,6 +12,7 @@
 
 #include "exit_status.h"
 #include "operations.h"
+#include "progress_display.h"
 #include "reader_list.h"
 #include "settings.h"
 #include "text_output.h"
@@ -185,22 +186,36 @@ int runOnChosen(reader::platform::HidPlatform& hid, const CommandLine& line, con
         return code(ExitStatus::Success);
     }
 
-    // Every reader in a thread of its own; a line each as it finishes.
+    // Every reader in a thread of its own. On a terminal each reader's line
+    // follows its steps, when the lines fit on the screen and -v does not
+    // write there too; elsewhere a line each as it finishes.
+    std::optional<ProgressDisplay> display;
+    if (io.terminal && !line.json && !log && readers.size() < io.terminal->rows) {
+        std::vector<std::string> names;
+        for (const ReaderInfo& reader : readers) names.push_back(readerName(reader));
+        display.emplace(io.out, std::move(names), io.terminal->columns);
+    }
     std::vector<ReaderOutcome> outcomes(readers.size());
     std::mutex printing;
     std::vector<std::thread> threads;
     for (size_t i = 0; i < readers.size(); ++i) {
         threads.emplace_back([&, i] {
-            outcomes[i] = runOn(hid, readers[i], request, log);
-            if (line.json) return;
-            std::lock_guard lock(printing);
-            io.out << readerName(readers[i]) << ": "
-                   << (outcomes[i].fault ? "failed: " + oneLine(outcomes[i].fault.message)
-                                         : oneLine(outcomes[i].text))
-                   << '\n' << std::flush;
+            StepNotice notice;
+            if (display) notice = [&, i](const std::string& step) { display->step(i, step); };
+            outcomes[i] = runOn(hid, readers[i], request, log, notice);
+            const bool failed = bool(outcomes[i].fault);
+            const std::string text = failed ? oneLine(outcomes[i].fault.message) : oneLine(outcomes[i].text);
+            if (display) {
+                display->finish(i, failed, text);
+            } else if (!line.json) {
+                std::lock_guard lock(printing);
+                io.out << readerName(readers[i]) << ": " << (failed ? "failed: " : "") << text << '\n'
+                       << std::flush;
+            }
         });
     }
     for (std::thread& thread : threads) thread.join();
+    if (display) display->close();
 
     int status = code(ExitStatus::Success);
     nlohmann::json results = nlohmann::json::array();

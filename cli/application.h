@@ -3,6 +3,7 @@
 #pragma once
 
 #include <istream>
+#include <optional>
 #include <ostream>
 
 namespace corvanectl {
@@ -12,9 +13,16 @@ struct Streams {
     std::ostream& out;
     std::ostream& err;
     int stopFd = -1;  // readable when apply --watch shall end (Ctrl-C)
-    // Called once apply --watch listens for readers (tests).
+    // Called once apply --watch listens for readers.
     void (*watching)(void*) = nullptr;
     void* watchingContext = nullptr;
+    // Set when standard output is a terminal of this size: --all then shows
+    // each reader's progress live.
+    struct Terminal {
+        unsigned columns = 80;
+        unsigned rows = 24;
+    };
+    std::optional<Terminal> terminal;
 };
 
 // Runs one command line; returns the exit status.

@@ -1,6 +1,9 @@
 #include "operations.h"
 
 #include <cstring>
+#include <functional>
+#include <optional>
+#include <utility>
 
 #include "text_output.h"
 #include "verbose_observer.h"
@@ -11,18 +14,46 @@ namespace {
 
 constexpr FormatList kLists[] = {FormatList::Id, FormatList::Ic, FormatList::Ic7};
 
-Fault check(const reader::Reader& reader, const reader::Status& status, const std::string& what)
-{
-    return status ? faultOf(*status, reader.info().node, what) : Fault{};
-}
+using reader::Reader;
 
-template <typename T>
-Fault take(const reader::Reader& reader, reader::Result<T> result, T& into, const std::string& what)
-{
-    if (!result) return faultOf(result.error(), reader.info().node, what);
-    into = std::move(result.value());
-    return {};
-}
+// The steps of a command on one reader: each is named to the caller (a
+// progress display) before it runs, and the core's answer becomes a Fault
+// that says what was being done.
+class Steps {
+public:
+    Steps(Reader& reader, const StepNotice& notice) : reader_(reader), notice_(notice) {}
+
+    Reader& reader() { return reader_; }
+
+    // Runs a getter of the reader and takes its value.
+    template <typename T, typename Getter, typename... Args>
+    Fault read(const std::string& what, T& into, Getter getter, Args&&... args)
+    {
+        announce(what);
+        auto result = std::invoke(getter, reader_, std::forward<Args>(args)...);
+        if (!result) return faultOf(result.error(), reader_.info().node, what);
+        into = std::move(result.value());
+        return {};
+    }
+
+    // Runs a setter of the reader.
+    template <typename Setter, typename... Args>
+    Fault write(const std::string& what, Setter setter, Args&&... args)
+    {
+        announce(what);
+        const reader::Status status = std::invoke(setter, reader_, std::forward<Args>(args)...);
+        return status ? faultOf(*status, reader_.info().node, what) : Fault{};
+    }
+
+    void announce(const std::string& what)
+    {
+        if (notice_) notice_(what);
+    }
+
+private:
+    Reader& reader_;
+    const StepNotice& notice_;
+};
 
 // The reader's version bytes as text, up to the first zero.
 std::string versionText(const std::vector<uint8_t>& bytes)
@@ -41,51 +72,78 @@ const char* listName(FormatList list)
     return "";
 }
 
-Fault readFormats(reader::Reader& reader, FormatList list, std::vector<uint8_t>& codes)
+Fault readFormats(Steps& steps, FormatList list, std::vector<uint8_t>& codes)
 {
-    auto result = list == FormatList::Id   ? reader.idFormats()
-                  : list == FormatList::Ic ? reader.icFormats()
-                                           : reader.ic7Formats();
-    return take(reader, std::move(result), codes, std::string("reading ") + listName(list));
+    const auto getter = list == FormatList::Id   ? &Reader::idFormats
+                        : list == FormatList::Ic ? &Reader::icFormats
+                                                 : &Reader::ic7Formats;
+    return steps.read(std::string("reading ") + listName(list), codes, getter);
 }
 
-Fault writeFormats(reader::Reader& reader, FormatList list, const std::vector<uint8_t>& codes)
+Fault writeFormats(Steps& steps, FormatList list, const std::vector<uint8_t>& codes)
 {
-    const reader::Status status = list == FormatList::Id   ? reader.setIdFormats(codes)
-                                  : list == FormatList::Ic ? reader.setIcFormats(codes)
-                                                           : reader.setIc7Formats(codes);
-    return check(reader, status, std::string("setting ") + listName(list));
+    const auto setter = list == FormatList::Id   ? &Reader::setIdFormats
+                        : list == FormatList::Ic ? &Reader::setIcFormats
+                                                 : &Reader::setIc7Formats;
+    return steps.write(std::string("setting ") + listName(list), setter, std::span(codes));
 }
 
-Fault readSettings(reader::Reader& reader, Settings& settings, std::string& version)
+Fault readSettings(Steps& steps, Settings& settings, std::string& version)
 {
     std::vector<uint8_t> versionBytes;
-    if (Fault fault = take(reader, reader.version(), versionBytes, "reading the version")) return fault;
+    if (Fault fault = steps.read("reading the version", versionBytes, &Reader::version)) return fault;
     version = versionText(versionBytes);
     for (FormatList list : kLists) {
         std::vector<uint8_t> codes;
-        if (Fault fault = readFormats(reader, list, codes)) return fault;
+        if (Fault fault = readFormats(steps, list, codes)) return fault;
         settings.formats(list) = codes;
     }
     uint8_t enter = 0;
-    if (Fault fault = take(reader, reader.enter(), enter, "reading the prefix")) return fault;
+    if (Fault fault = steps.read("reading the prefix", enter, &Reader::enter)) return fault;
     settings.prefix = enter != 0;
     uint8_t mode = 0;
-    if (Fault fault = take(reader, reader.mode(), mode, "reading the mode")) return fault;
+    if (Fault fault = steps.read("reading the mode", mode, &Reader::mode)) return fault;
     settings.mode = mode;
     return {};
 }
 
-Fault writeSettings(reader::Reader& reader, const Settings& change)
+Fault writeSettings(Steps& steps, const Settings& change)
 {
     for (FormatList list : kLists)
         if (const auto& codes = change.formats(list))
-            if (Fault fault = writeFormats(reader, list, *codes)) return fault;
+            if (Fault fault = writeFormats(steps, list, *codes)) return fault;
     if (change.prefix)
-        if (Fault fault = check(reader, reader.setEnter(*change.prefix ? 1 : 0), "setting the prefix"))
+        if (Fault fault = steps.write("setting the prefix", &Reader::setEnter, uint8_t(*change.prefix ? 1 : 0)))
             return fault;
     if (change.mode)
-        if (Fault fault = check(reader, reader.setMode(*change.mode), "setting the mode")) return fault;
+        if (Fault fault = steps.write("setting the mode", &Reader::setMode, *change.mode)) return fault;
+    return {};
+}
+
+// Reads back what the change sets and compares; a Fault when they differ.
+Fault verifySettings(Steps& steps, const Settings& change)
+{
+    const std::string& node = steps.reader().info().node;
+    for (FormatList list : kLists) {
+        const auto& wanted = change.formats(list);
+        if (!wanted) continue;
+        std::vector<uint8_t> held;
+        if (Fault fault = readFormats(steps, list, held)) return fault;
+        if (held != *wanted)
+            return {ExitStatus::ReaderRefused, node + ": " + info(list).jsonKey + " read back differ from those set"};
+    }
+    if (change.prefix) {
+        uint8_t held = 0;
+        if (Fault fault = steps.read("reading the prefix", held, &Reader::enter)) return fault;
+        if ((held != 0) != *change.prefix)
+            return {ExitStatus::ReaderRefused, node + ": the prefix read back differs"};
+    }
+    if (change.mode) {
+        uint8_t held = 0;
+        if (Fault fault = steps.read("reading the mode", held, &Reader::mode)) return fault;
+        if (held != *change.mode)
+            return {ExitStatus::ReaderRefused, node + ": the mode read back differs"};
+    }
     return {};
 }
 
@@ -99,33 +157,33 @@ struct OlderSettings {
     reader::Reader::DataBlock block{};
 };
 
-Fault readOlderSettings(reader::Reader& reader, OlderSettings& settings)
+Fault readOlderSettings(Steps& steps, OlderSettings& settings)
 {
     std::vector<uint8_t> version;
-    if (Fault fault = take(reader, reader.lfVersion(), version, "reading the LF version")) return fault;
+    if (Fault fault = steps.read("reading the LF version", version, &Reader::lfVersion)) return fault;
     settings.version = versionText(version);
-    if (Fault fault = take(reader, reader.lfIdFormat(), settings.idFormat, "reading the LF ID format"))
+    if (Fault fault = steps.read("reading the LF ID format", settings.idFormat, &Reader::lfIdFormat))
         return fault;
-    if (Fault fault = take(reader, reader.lfIcFormat(), settings.icFormat, "reading the LF IC format"))
+    if (Fault fault = steps.read("reading the LF IC format", settings.icFormat, &Reader::lfIcFormat))
         return fault;
-    if (Fault fault = take(reader, reader.lfIc2Format(), settings.ic2Format, "reading the LF IC2 format"))
+    if (Fault fault = steps.read("reading the LF IC2 format", settings.ic2Format, &Reader::lfIc2Format))
         return fault;
-    if (Fault fault = take(reader, reader.lfMode(), settings.mode, "reading the LF mode")) return fault;
-    return take(reader, reader.readData(), settings.block, "reading the data block");
+    if (Fault fault = steps.read("reading the LF mode", settings.mode, &Reader::lfMode)) return fault;
+    return steps.read("reading the data block", settings.block, &Reader::readData);
 }
 
-ReaderOutcome show(reader::Reader& reader, bool withOlder)
+ReaderOutcome show(Steps& steps, bool withOlder)
 {
     ReaderOutcome outcome;
     Settings settings;
     std::string version;
-    if ((outcome.fault = readSettings(reader, settings, version))) return outcome;
+    if ((outcome.fault = readSettings(steps, settings, version))) return outcome;
     outcome.result = {{"version", version}};
     outcome.result.update(toJson(settings));
     outcome.text = describe(settings, version);
     if (withOlder) {
         OlderSettings older;
-        if ((outcome.fault = readOlderSettings(reader, older))) return outcome;
+        if ((outcome.fault = readOlderSettings(steps, older))) return outcome;
         outcome.result["lf"] = {{"version", older.version},
                                 {"id_format", older.idFormat},
                                 {"ic_format", older.icFormat},
@@ -159,40 +217,15 @@ std::string describe(const Settings& settings, const std::string& version)
            "\nmode: " + modeWord(settings.mode.value_or(0)) + "\n";
 }
 
-Fault verifySettings(reader::Reader& reader, const Settings& change)
-{
-    for (FormatList list : kLists) {
-        const auto& wanted = change.formats(list);
-        if (!wanted) continue;
-        std::vector<uint8_t> held;
-        if (Fault fault = readFormats(reader, list, held)) return fault;
-        if (held != *wanted)
-            return {ExitStatus::ReaderRefused,
-                    reader.info().node + ": " + info(list).jsonKey + " read back differ from those set"};
-    }
-    if (change.prefix) {
-        uint8_t held = 0;
-        if (Fault fault = take(reader, reader.enter(), held, "reading the prefix")) return fault;
-        if ((held != 0) != *change.prefix)
-            return {ExitStatus::ReaderRefused, reader.info().node + ": the prefix read back differs"};
-    }
-    if (change.mode) {
-        uint8_t held = 0;
-        if (Fault fault = take(reader, reader.mode(), held, "reading the mode")) return fault;
-        if (held != *change.mode)
-            return {ExitStatus::ReaderRefused, reader.info().node + ": the mode read back differs"};
-    }
-    return {};
-}
-
 ReaderOutcome runOn(reader::platform::HidPlatform& hid, const ReaderInfo& info,
-                    const Request& request, FrameLog* log)
+                    const Request& request, FrameLog* log, const StepNotice& notice)
 {
     ReaderOutcome outcome;
     if (!info.accessible) {
         outcome.fault = {ExitStatus::NoAccess, accessAdvice(info, openErrorOf(info))};
         return outcome;
     }
+    if (notice) notice("opening");
     std::optional<VerboseObserver> observer;
     if (log) observer.emplace(*log, info.node);
     auto opened = reader::openListed(hid, info, observer ? &*observer : nullptr);
@@ -200,40 +233,40 @@ ReaderOutcome runOn(reader::platform::HidPlatform& hid, const ReaderInfo& info,
         outcome.fault = faultOf(opened.error(), info.node, "opening it");
         return outcome;
     }
-    reader::Reader* reader = &opened.value();
+    Steps steps(opened.value(), notice);
 
     switch (request.operation) {
     case Operation::Show:
-        return show(*reader, request.withOlder);
+        return show(steps, request.withOlder);
     case Operation::Set:
-        if ((outcome.fault = writeSettings(*reader, request.change))) return outcome;
-        if (request.verify && (outcome.fault = verifySettings(*reader, request.change))) return outcome;
+        if ((outcome.fault = writeSettings(steps, request.change))) return outcome;
+        if (request.verify && (outcome.fault = verifySettings(steps, request.change))) return outcome;
         outcome.result = {{"configured", true}, {"verified", request.verify}};
         outcome.text = request.verify ? "configured and verified\n" : "configured\n";
         return outcome;
     case Operation::DataRead: {
-        reader::Reader::DataBlock block{};
-        if ((outcome.fault = take(*reader, reader->readData(), block, "reading the data block")))
+        Reader::DataBlock block{};
+        if ((outcome.fault = steps.read("reading the data block", block, &Reader::readData)))
             return outcome;
         outcome.result = {{"data", hexBytes(block, "")}};
         outcome.text = hexBytes(block, "") + "\n";
         return outcome;
     }
     case Operation::DataWrite:
-        if ((outcome.fault = check(*reader, reader->writeData(request.block), "writing the data block")))
+        if ((outcome.fault = steps.write("writing the data block", &Reader::writeData, request.block)))
             return outcome;
         outcome.result = {{"written", true}};
         outcome.text = "data block written\n";
         return outcome;
     case Operation::RawSend:
-        if ((outcome.fault = check(*reader, reader->sendReport(request.report), "sending the report")))
+        if ((outcome.fault = steps.write("sending the report", &Reader::sendReport, std::span(request.report))))
             return outcome;
         outcome.result = {{"sent", hexBytes(request.report, "")}};
         outcome.text = "sent\n";
         return outcome;
     case Operation::RawGet: {
         std::vector<uint8_t> report;
-        if ((outcome.fault = take(*reader, reader->fetchReport(request.reportId), report, "reading a report")))
+        if ((outcome.fault = steps.read("reading a report", report, &Reader::fetchReport, request.reportId)))
             return outcome;
         outcome.result = {{"report", hexBytes(report, "")}};
         outcome.text = hexBytes(report) + "\n";

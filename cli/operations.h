@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,12 +38,13 @@ struct ReaderOutcome {
     std::string text;       // what people read on success, lines ending in '\n'
 };
 
+// Told the name of each step before it runs ("setting the mode"), from the
+// reader's own thread; may be empty.
+using StepNotice = std::function<void(const std::string& step)>;
+
 // Opens the listed reader and runs the request on it; log may be null.
 ReaderOutcome runOn(reader::platform::HidPlatform& hid, const ReaderInfo& reader,
-                    const Request& request, FrameLog* log);
-
-// Reads back what the change sets and compares; a Fault when they differ.
-Fault verifySettings(reader::Reader& reader, const Settings& change);
+                    const Request& request, FrameLog* log, const StepNotice& notice = {});
 
 // Human text of the settings show reads.
 std::string describe(const Settings& settings, const std::string& version);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -25,7 +26,8 @@ struct Ran {
     nlohmann::json json() const { return nlohmann::json::parse(out); }
 };
 
-inline Ran corvanectl(std::vector<std::string> args, const std::string& input = "")
+inline Ran corvanectl(std::vector<std::string> args, const std::string& input = "",
+                      std::optional<Streams::Terminal> terminal = std::nullopt)
 {
     args.insert(args.begin(), "corvanectl");
     std::vector<const char*> argv;
@@ -33,6 +35,7 @@ inline Ran corvanectl(std::vector<std::string> args, const std::string& input = 
     std::istringstream in(input);
     std::ostringstream out, err;
     Streams streams{in, out, err};
+    streams.terminal = terminal;
     Ran run;
     run.status = corvanectl::run(int(argv.size()), argv.data(), streams);
     run.out = out.str();

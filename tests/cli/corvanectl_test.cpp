@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "corvanectl_fixture.h"
+#include "terminal_screen.h"
 
 namespace corvanectl::testing {
 namespace {
@@ -381,6 +382,61 @@ TEST_F(CorvanectlTest, AllReportsAReaderUnpluggedMidwayAndConfiguresTheOthers)
     }
     const Ran human = corvanectl({"--all", "show"});
     EXPECT_THAT(human.out, HasSubstr("/dev/hidraw0 (serial SN1): version: VR-1.0.0;"));
+}
+
+// On a terminal --all shows each reader's steps as they happen and ends
+// with every outcome and a count.
+TEST_F(CorvanectlTest, AllOnATerminalShowsProgressLiveAndEndsWithEveryOutcome)
+{
+    attachMany(3);
+    std::atomic<bool> done{false};
+    std::thread puller([&] {
+        while (!done && reader(1).requests().empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        bench_.unplug(numbers_[1]);
+    });
+    const Streams::Terminal terminal{.columns = 60, .rows = 24};
+    const Ran run = corvanectl({"--all", "set", "--mode", "hf", "--prefix", "on"}, "", terminal);
+    done = true;
+    puller.join();
+    EXPECT_EQ(run.status, 5);
+
+    // Live: lines rewritten in place, one for each step of each reader.
+    const std::string live = run.out.substr(0, run.out.rfind("\x1B[J"));
+    TerminalScreen screen(terminal.columns);
+    screen.write(live);
+    for (const char* step : {"opening...", "setting the prefix...", "setting the mode...",
+                             "reading the mode..."})
+        EXPECT_THAT(live, HasSubstr("/dev/hidraw2 (serial SN3): " + std::string(step)));
+    // The three readers and the count, rewritten where they began.
+    ASSERT_EQ(screen.lines().size(), 4u);
+    EXPECT_EQ(screen.lines()[3], "3 of 3 readers done, 1 failed");
+
+    // At the end: what each reader came to, in their order.
+    const std::string end = run.out.substr(run.out.rfind("\x1B[J") + 3);
+    EXPECT_THAT(end, ::testing::MatchesRegex("/dev/hidraw0 \\(serial SN1\\): configured and verified\n"
+                                             "/dev/hidraw1 \\(serial SN2\\): failed: /dev/hidraw1: [^\n]*\n"
+                                             "/dev/hidraw2 \\(serial SN3\\): configured and verified\n"
+                                             "3 of 3 readers done, 1 failed\n"));
+}
+
+// Where the live display would be garbled or unwanted, the plain lines.
+TEST_F(CorvanectlTest, AllOnATerminalPrintsPlainLinesForJsonVerboseOrTooManyReaders)
+{
+    attachMany(3);
+    const struct {
+        std::vector<std::string> args;
+        Streams::Terminal terminal;
+    } cases[] = {
+        {{"--all", "--json", "data", "read"}, {}},
+        {{"--all", "-v", "data", "read"}, {}},
+        {{"--all", "data", "read"}, {.columns = 80, .rows = 3}},
+    };
+    for (const auto& [args, terminal] : cases) {
+        const Ran run = corvanectl(args, "", terminal);
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(run.out.find('\x1B'), std::string::npos) << ::testing::PrintToString(args);
+    }
 }
 
 TEST_F(CorvanectlTest, HelpAndVersion)

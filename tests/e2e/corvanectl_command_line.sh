@@ -37,4 +37,13 @@ if [ "$got" -ne 0 ] || ! grep -q "Readers configured: 0, failed: 0" "$work/out";
 else
     echo "ok: Ctrl-C ends the station with its summary"
 fi
+# Any other command ends at once on Ctrl-C (status 130), not when done.
+"$reader_sim" --readers 2 -- bash -c 'set -m; "$1" --all show --lf >/dev/null 2>&1 & pid=$!
+    sleep 0.3; kill -INT $pid; wait $pid' _ "$corvanectl"
+got=$?
+if [ "$got" -ne 130 ]; then
+    echo "FAIL: Ctrl-C during --all show --lf: exit $got, not 130"; status=1
+else
+    echo "ok: Ctrl-C ends an ordinary command"
+fi
 exit $status

@@ -1,0 +1,90 @@
+#include "progress_display.h"
+
+namespace corvanectl {
+
+namespace {
+
+constexpr unsigned kNarrowest = 20;
+
+// The text cut to `width` characters (UTF-8 code points; the names and
+// messages are printable text).
+std::string cut(const std::string& text, size_t width)
+{
+    size_t characters = 0;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const bool continuation = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
+        if (!continuation && characters++ == width) return text.substr(0, i);
+    }
+    return text;
+}
+
+std::string cursorUp(size_t lines) { return "\x1B[" + std::to_string(lines) + "A"; }
+std::string cursorDown(size_t lines) { return "\x1B[" + std::to_string(lines) + "B"; }
+constexpr const char* kClearLine = "\r\x1B[2K";
+constexpr const char* kClearBelow = "\x1B[J";
+
+}  // namespace
+
+ProgressDisplay::ProgressDisplay(std::ostream& out, std::vector<std::string> names, unsigned columns)
+    : out_(out),
+      names_(std::move(names)),
+      // One column short of the width: a line that fills it would wrap on some terminals.
+      width_((columns < kNarrowest ? kNarrowest : columns) - 1),
+      states_(names_.size(), "waiting")
+{
+    for (size_t i = 0; i < names_.size(); ++i) out_ << cut(lineOf(i), width_) << '\n';
+    out_ << cut(summary(), width_) << '\n' << std::flush;
+}
+
+void ProgressDisplay::step(size_t reader, const std::string& text)
+{
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    states_.at(reader) = text + "...";
+    redraw(reader, lineOf(reader));
+    out_ << std::flush;
+}
+
+void ProgressDisplay::finish(size_t reader, bool failed, const std::string& text)
+{
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    states_.at(reader) = failed ? "failed: " + text : text;
+    ++done_;
+    failed_ += failed ? 1 : 0;
+    redraw(reader, lineOf(reader));
+    redraw(names_.size(), summary());
+    out_ << std::flush;
+}
+
+void ProgressDisplay::close()
+{
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    closed_ = true;
+    out_ << cursorUp(names_.size() + 1) << '\r' << kClearBelow;
+    for (size_t i = 0; i < names_.size(); ++i) out_ << lineOf(i) << '\n';
+    out_ << summary() << '\n' << std::flush;
+}
+
+std::string ProgressDisplay::lineOf(size_t reader) const
+{
+    return names_[reader] + ": " + states_[reader];
+}
+
+std::string ProgressDisplay::summary() const
+{
+    std::string text = std::to_string(done_) + " of " + std::to_string(names_.size()) + " readers done";
+    if (failed_) text += ", " + std::to_string(failed_) + " failed";
+    return text;
+}
+
+// The cursor rests at the start of the line below the block; it goes up to
+// the line, rewrites it and comes back.
+void ProgressDisplay::redraw(size_t line, const std::string& text)
+{
+    const size_t up = names_.size() + 1 - line;
+    out_ << cursorUp(up) << kClearLine << cut(text, width_) << '\r' << cursorDown(up);
+}
+
+}  // namespace corvanectl

@@ -1,0 +1,69 @@
+// The live display of --all as a terminal shows it, update by update.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+#include "progress_display.h"
+#include "terminal_screen.h"
+
+namespace corvanectl::testing {
+namespace {
+
+using ::testing::ElementsAre;
+
+// Three readers on a terminal 40 columns wide, the program's earlier
+// output above them.
+class ProgressDisplayTest : public ::testing::Test {
+protected:
+    static constexpr unsigned kColumns = 40;
+
+    std::vector<std::string> screen()
+    {
+        TerminalScreen terminal(kColumns);
+        terminal.write(out_.str());
+        return terminal.lines();
+    }
+
+    std::ostringstream out_{"earlier line\n", std::ios::ate};
+    ProgressDisplay display_{out_, {"/dev/hidraw0 (serial SN1)", "/dev/hidraw1", "/dev/hidraw2"}, kColumns};
+};
+
+TEST_F(ProgressDisplayTest, EachReaderLineFollowsItsStepsInPlace)
+{
+    EXPECT_THAT(screen(), ElementsAre("earlier line", "/dev/hidraw0 (serial SN1): waiting",
+                                      "/dev/hidraw1: waiting", "/dev/hidraw2: waiting",
+                                      "0 of 3 readers done", ""));
+    display_.step(2, "opening");
+    display_.step(0, "opening");
+    display_.step(2, "setting the mode");
+    display_.finish(1, true, "/dev/hidraw1: the reader went away");
+    EXPECT_THAT(screen(), ElementsAre("earlier line", "/dev/hidraw0 (serial SN1): opening...",
+                                      "/dev/hidraw1: failed: /dev/hidraw1: the",
+                                      "/dev/hidraw2: setting the mode...",
+                                      "1 of 3 readers done, 1 failed", ""));
+}
+
+TEST_F(ProgressDisplayTest, LinesAreCutToTheWidthWhileRunningAndWholeAtTheEnd)
+{
+    const std::string message = "/dev/hidraw0: the reader answered with another response code";
+    display_.step(0, "reading the 7UID formats");
+    EXPECT_EQ(screen()[1], "/dev/hidraw0 (serial SN1): reading the");
+    display_.finish(0, true, message);
+    display_.finish(1, false, "configured and verified");
+    display_.finish(2, false, "configured and verified");
+    display_.close();
+
+    // The whole message wraps now; nothing is redrawn after it.
+    std::string shown = out_.str();
+    shown = shown.substr(shown.rfind("\x1B[J") + 3);
+    EXPECT_EQ(shown, "/dev/hidraw0 (serial SN1): failed: " + message + "\n"
+                     "/dev/hidraw1: configured and verified\n"
+                     "/dev/hidraw2: configured and verified\n"
+                     "3 of 3 readers done, 1 failed\n");
+    display_.step(1, "late");  // after close: nothing more is written
+    EXPECT_EQ(out_.str().substr(out_.str().rfind("\x1B[J") + 3), shown);
+}
+
+}  // namespace
+}  // namespace corvanectl::testing
