@@ -5,10 +5,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -76,6 +78,17 @@ protected:
         for (size_t i = 0; i < count; ++i) attach({}, "SN" + std::to_string(i + 1));
     }
     sim::VirtualReader& reader(size_t i) { return *readers_.at(i); }
+
+    // Pulls reader i's cable, from another thread, once its first request
+    // has arrived. The thread is joined when the returned object goes.
+    std::jthread unplugOnFirstRequest(size_t i)
+    {
+        return std::jthread([this, i](std::stop_token stop) {
+            while (!stop.stop_requested() && reader(i).requests().empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!stop.stop_requested()) bench_.unplug(numbers_.at(i));
+        });
+    }
 
     sim::ReaderBench bench_;
     std::vector<std::unique_ptr<sim::VirtualReader>> readers_;

@@ -1,9 +1,6 @@
 #include <unistd.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdio>
-#include <thread>
 
 #include "corvanectl_fixture.h"
 #include "terminal_screen.h"
@@ -359,16 +356,11 @@ TEST_F(CorvanectlTest, AllConfiguresSixteenReadersInParallel)
 TEST_F(CorvanectlTest, AllReportsAReaderUnpluggedMidwayAndConfiguresTheOthers)
 {
     attachMany(3);
-    std::atomic<bool> done{false};
-    // Pulls the second reader's cable once its first request has arrived.
-    std::thread puller([&] {
-        while (!done && reader(1).requests().empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        bench_.unplug(numbers_[1]);
-    });
-    const Ran run = corvanectl({"--all", "--json", "set", "--ic-formats", "MFD9", "--prefix", "on"});
-    done = true;
-    puller.join();
+    Ran run;
+    {
+        const std::jthread puller = unplugOnFirstRequest(1);
+        run = corvanectl({"--all", "--json", "set", "--ic-formats", "MFD9", "--prefix", "on"});
+    }
     EXPECT_EQ(run.status, 5);
     const nlohmann::json results = run.json();
     ASSERT_EQ(results.size(), 3u);
@@ -389,16 +381,12 @@ TEST_F(CorvanectlTest, AllReportsAReaderUnpluggedMidwayAndConfiguresTheOthers)
 TEST_F(CorvanectlTest, AllOnATerminalShowsProgressLiveAndEndsWithEveryOutcome)
 {
     attachMany(3);
-    std::atomic<bool> done{false};
-    std::thread puller([&] {
-        while (!done && reader(1).requests().empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        bench_.unplug(numbers_[1]);
-    });
     const Streams::Terminal terminal{.columns = 60, .rows = 24};
-    const Ran run = corvanectl({"--all", "set", "--mode", "hf", "--prefix", "on"}, "", terminal);
-    done = true;
-    puller.join();
+    Ran run;
+    {
+        const std::jthread puller = unplugOnFirstRequest(1);
+        run = corvanectl({"--all", "set", "--mode", "hf", "--prefix", "on"}, "", terminal);
+    }
     EXPECT_EQ(run.status, 5);
 
     // Live: lines rewritten in place, one for each step of each reader.
