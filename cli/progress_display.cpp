@@ -6,14 +6,17 @@ namespace {
 
 constexpr unsigned kNarrowest = 20;
 
-// The text cut to `width` characters (UTF-8 code points; the names and
-// messages are printable text).
+// The text cut to fit `width` columns. A character beyond ASCII is counted
+// as two columns, as wide East Asian ones take: cutting a little early is
+// harmless, a line that wraps breaks the cursor arithmetic.
 std::string cut(const std::string& text, size_t width)
 {
-    size_t characters = 0;
+    size_t columns = 0;
     for (size_t i = 0; i < text.size(); ++i) {
-        const bool continuation = (static_cast<unsigned char>(text[i]) & 0xC0) == 0x80;
-        if (!continuation && characters++ == width) return text.substr(0, i);
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if ((byte & 0xC0) == 0x80) continue;  // continues a character already counted
+        columns += byte < 0x80 ? 1 : 2;
+        if (columns > width) return text.substr(0, i);
     }
     return text;
 }

@@ -49,6 +49,8 @@ TEST_F(ProgressDisplayTest, LinesAreCutToTheWidthWhileRunningAndWholeAtTheEnd)
     const std::string message = "/dev/hidraw0: the reader answered with another response code";
     display_.step(0, "reading the 7UID formats");
     EXPECT_EQ(screen()[1], "/dev/hidraw0 (serial SN1): reading the");
+    display_.step(2, "reading 12345678901 \u8BFB\u5361\u5668");  // wide: two columns each
+    EXPECT_EQ(screen()[3], "/dev/hidraw2: reading 12345678901 \u8BFB\u5361");
     display_.finish(0, true, message);
     display_.finish(1, false, "configured and verified");
     display_.finish(2, false, "configured and verified");

@@ -1,7 +1,8 @@
 // What a terminal shows after a program's output: the few control
 // sequences the live display writes (cursor up and down, carriage return,
-// erase line, erase below) applied to a grid of lines. Anything else with
-// an escape character fails the test.
+// erase line, erase below) applied to a grid of lines. An escape it does
+// not know, a line that would wrap and text written over text that was not
+// erased fail the test.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -27,9 +28,14 @@ public:
                 ++row_;
                 column_ = 0;
             } else {
-                ASSERT_LT(column_, columns_) << "a line wraps: the display's cursor arithmetic breaks";
-                line(row_).resize(std::max(line(row_).size(), column_ + 1), ' ');
-                line(row_)[column_++] = c;  // one byte a column: the texts are ASCII
+                // A character beyond ASCII takes two columns, as the wide
+                // ones of the tests do; its further bytes none.
+                const auto byte = static_cast<unsigned char>(c);
+                const size_t width = (byte & 0xC0) == 0x80 ? 0 : byte < 0x80 ? 1 : 2;
+                ASSERT_LE(column_ + width, columns_) << "a line wraps: the display's cursor arithmetic breaks";
+                ASSERT_EQ(column_, columnsUsed(row_)) << "text written over text not erased";
+                line(row_) += c;
+                column_ += width;
             }
         }
     }
@@ -42,10 +48,18 @@ public:
         for (std::string& text : shown) text.erase(text.find_last_not_of(' ') + 1);
         return shown;
     }
-    size_t cursorRow() const { return row_; }
-    size_t cursorColumn() const { return column_; }
 
 private:
+    size_t columnsUsed(size_t row)
+    {
+        size_t used = 0;
+        for (const char c : line(row)) {
+            const auto byte = static_cast<unsigned char>(c);
+            used += (byte & 0xC0) == 0x80 ? 0 : byte < 0x80 ? 1 : 2;
+        }
+        return used;
+    }
+
     std::string& line(size_t row)
     {
         if (lines_.size() <= row) lines_.resize(row + 1);
@@ -75,8 +89,9 @@ private:
             line(row_).clear();
             break;
         case 'J':
+            EXPECT_EQ(column_, 0u) << "erase below from the middle of a line";
             lines_.resize(std::min(lines_.size(), row_ + 1));
-            line(row_).resize(std::min(line(row_).size(), column_));
+            line(row_).clear();
             break;
         default: ADD_FAILURE() << "an unexpected control sequence: " << output[end];
         }
