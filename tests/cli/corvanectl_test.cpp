@@ -284,6 +284,32 @@ TEST_F(CorvanectlTest, ReaderIsChosenByPositionNodeSysfsPathOrSerial)
     }
 }
 
+// Serials are often all digits, and cheap readers share one: a --reader
+// text that fits more than one reader chooses none, and a serial that
+// looks like a number is still a serial.
+TEST_F(CorvanectlTest, ReaderTextThatFitsSeveralReadersChoosesNone)
+{
+    for (const char* serial : {"2", "0001", "12345678", "TWIN", "TWIN"}) attach({}, serial);
+    constexpr int kNone = -1;
+    const std::pair<std::string, int> selectors[] = {
+        {"0001", 1},      // leading zeros: no position, the serial
+        {"12345678", 2},  // no such position: the serial
+        {"3", 2},         // the position, no serial "3"
+        {"2", kNone},     // position 2 is one reader, serial "2" another
+        {"TWIN", kNone},  // two readers share the serial
+        {"hidraw4", 4},
+    };
+    for (const auto& [selector, chosen] : selectors) {
+        SCOPED_TRACE(selector);
+        std::vector<size_t> before;
+        for (size_t i = 0; i < readers_.size(); ++i) before.push_back(reader(i).requests().size());
+        const Ran run = corvanectl({"--reader", selector, "set", "--mode", "lf", "--no-verify"});
+        EXPECT_EQ(run.status, chosen == kNone ? 2 : 0) << run.err;
+        for (size_t i = 0; i < readers_.size(); ++i)
+            EXPECT_EQ(reader(i).requests().size() > before[i], int(i) == chosen) << "reader " << i;
+    }
+}
+
 TEST_F(CorvanectlTest, DataBlockAndRawReportsRoundTrip)
 {
     sim::VirtualReader& virtualReader = attach();
