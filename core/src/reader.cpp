@@ -169,7 +169,14 @@ Result<Reader> openListed(HidPlatform& hid, const ReaderInfo& reader, Observer* 
     connection.deviceHandle = hid.createFile(reader.path.c_str(), kGenericReadWrite,
                                              kShareReadWrite, kOpenExisting,
                                              kFlagOverlappedNormal);
-    if (!connection.isOpen()) return openError(hid, hid.lastError(), reader.node);
+    if (!connection.isOpen()) {
+        // The listing opened it a moment ago: a node that is gone now went
+        // away with its reader; no access rule would bring it back.
+        const uint32_t error = hid.lastError();
+        if (hid.meaningOf(error) == ErrorMeaning::DeviceGone)
+            return Error{Failure::Gone, int(error), reader.node};
+        return openError(hid, error, reader.node);
+    }
     ReaderInfo info = reader;
     info.accessible = true;
     info.whyNot.reset();

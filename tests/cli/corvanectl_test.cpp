@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "corvanectl_fixture.h"
+#include "operations.h"
 
 namespace corvanectl::testing {
 namespace {
@@ -379,6 +380,24 @@ TEST_F(CorvanectlTest, AllReportsAReaderUnpluggedMidwayAndConfiguresTheOthers)
     }
     const Ran human = corvanectl({"--all", "show"});
     EXPECT_THAT(human.out, HasSubstr("/dev/hidraw0 (serial SN1): version: VR-1.0.0;"));
+}
+
+// --all lists once and then opens each reader: one pulled out in between
+// went away (status 5), it is no reader that needs the udev rule.
+TEST_F(CorvanectlTest, AReaderUnpluggedBetweenListingAndOpeningWentAway)
+{
+    attach({}, "PULLED");
+    const std::unique_ptr<reader::platform::HidPlatform> hid = reader::systemPlatform();
+    const auto listed = attachedReaders(*hid, nullptr);
+    ASSERT_TRUE(listed.ok());
+    ASSERT_EQ(listed.value().size(), 1u);
+    ASSERT_TRUE(listed.value()[0].accessible);
+    bench_.unplug(numbers_[0]);
+
+    const ReaderOutcome outcome = runOn(*hid, listed.value()[0], Request{}, nullptr);
+    EXPECT_EQ(outcome.fault.status, ExitStatus::TransferFailed);
+    EXPECT_THAT(outcome.fault.message, HasSubstr("went away"));
+    EXPECT_THAT(outcome.fault.message, Not(HasSubstr("udev rule")));
 }
 
 TEST_F(CorvanectlTest, HelpAndVersion)

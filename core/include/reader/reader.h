@@ -126,7 +126,8 @@ Result<Reader> openReader(platform::HidPlatform& hid, const Selector& selector,
                           Observer* observer = nullptr);
 
 // Opens a reader of a listing without searching again: what configuring
-// many readers in parallel does after one listReaders.
+// many readers in parallel does after one listReaders. A reader whose node
+// has gone since is Failure::Gone.
 Result<Reader> openListed(platform::HidPlatform& hid, const ReaderInfo& reader,
                           Observer* observer = nullptr);
 
