@@ -179,6 +179,7 @@ TEST_F(CorvanectlTest, BadInputIsRefusedWithAMessageAndNothingSent)
         {"nothing to set", {"set"}, "", "nothing to set"},
         {"malformed profile", {"apply", "-"}, "{\n  \"mode\": \"lf\",\n  \"prefix\" true\n}", "line 3"},
         {"unknown key", {"apply", "-"}, "{\"mode\": \"lf\", \"beep\": true}", "unknown key \"beep\""},
+        {"key given twice", {"apply", "-"}, "{\"mode\": \"lf\",\n \"lf\": {\"mode\": 1},\n \"mode\": \"hf\"}", "key \"mode\" is given twice"},
         {"wrong type", {"apply", "-"}, "{\"prefix\": \"on\"}", "key \"prefix\": expected true or false, got string"},
         {"list of wrong type", {"apply", "-"}, "{\"id_formats\": \"A\"}", "key \"id_formats\": expected an array"},
         {"format in profile", {"apply", "-"}, "{\"ic7_formats\": [\"MFD\"]}", "'MFD' is a format of --ic-formats"},
