@@ -351,7 +351,8 @@ Status Reader::writeData(const DataBlock& block)
 // Raw reports.
 Status Reader::sendReport(std::span<const uint8_t> report)
 {
-    if (report.size() > NewerCommandSet::kReportBufferSize)
+    // Longer than the reader's feature report, it would go out cut off.
+    if (report.size() > impl_->connection.transferLength(NewerCommandSet::kReportBufferSize))
         return Error{Failure::ArgumentOutOfRange, 0, impl_->info.node};
     auto& n = impl_->newer;
     return impl_->status(n.setFeature(report.data(), uint32_t(report.size())), n.lastFailure());

@@ -328,6 +328,24 @@ TEST_F(CorvanectlTest, DataBlockAndRawReportsRoundTrip)
     EXPECT_EQ(std::string(got.json()["report"]).substr(0, 8), "01a58108");
 }
 
+// A reader with short feature reports: a raw report longer than they are
+// would go out cut off, so it is refused with nothing sent.
+TEST_F(CorvanectlTest, RawSendLongerThanTheReadersReportIsRefused)
+{
+    sim::VirtualReader virtualReader;
+    sim::BenchInterface shortReports;
+    shortReports.featureLength = 9;
+    shortReports.reader = &virtualReader;
+    bench_.add(shortReports);
+
+    const Ran tooLong = corvanectl({"raw", "send", "01 a5 01 00 01 5a 00 00 00 ff"});
+    EXPECT_EQ(tooLong.status, 1);
+    EXPECT_THAT(tooLong.err, HasSubstr("sending the report"));
+    EXPECT_TRUE(virtualReader.requests().empty());
+    EXPECT_EQ(corvanectl({"raw", "send", "01 a5 01 00 01 5a 00 00 00"}).status, 0);
+    EXPECT_EQ(virtualReader.requests().size(), 1u);
+}
+
 TEST_F(CorvanectlTest, VerboseShowsFramesAndTheSearchReadably)
 {
     attach();
