@@ -41,6 +41,23 @@ std::optional<ReaderInfo> arrivedReader(reader::platform::HidPlatform& hid, cons
     return std::nullopt;
 }
 
+// Runs the request on a reader that has just arrived. Its node was made
+// for the add event: one that is missing by the time it is opened went
+// away with its reader, and is no reader that needs the udev rule.
+ReaderOutcome configureArrived(reader::platform::HidPlatform& hid, const ReaderInfo& arrived,
+                               const Request& request, FrameLog* log)
+{
+    if (!arrived.accessible && arrived.whyNot &&
+        hid.meaningOf(uint32_t(arrived.whyNot->systemError)) ==
+            reader::platform::ErrorMeaning::DeviceGone) {
+        ReaderOutcome outcome;
+        outcome.fault = {ExitStatus::TransferFailed,
+                         arrived.node + ": the reader went away before it could be configured"};
+        return outcome;
+    }
+    return runOn(hid, arrived, request, log);
+}
+
 }  // namespace
 
 WatchSummary watchAndApply(reader::platform::HidPlatform& hid, const Request& request, bool json, std::ostream& out, std::ostream& err,
@@ -78,7 +95,7 @@ WatchSummary watchAndApply(reader::platform::HidPlatform& hid, const Request& re
         } else if (action == "add" && !present.count(syspath)) {
             if (const auto reader = arrivedReader(hid, udev_device_get_devnode(device))) {
                 present.insert(syspath);
-                const ReaderOutcome outcome = runOn(hid, *reader, request, log);
+                const ReaderOutcome outcome = configureArrived(hid, *reader, request, log);
                 ++(outcome.fault ? summary.failed : summary.configured);
                 if (outcome.fault && summary.firstFailure == ExitStatus::Success)
                     summary.firstFailure = outcome.fault.status;
