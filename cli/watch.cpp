@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 namespace corvanectl {
 
@@ -39,6 +40,22 @@ std::optional<ReaderInfo> arrivedReader(reader::platform::HidPlatform& hid, cons
     for (ReaderInfo& reader : listed.value())
         if (reader.node == node) return std::move(reader);
     return std::nullopt;
+}
+
+// A message on one line: the station prints one line per reader, and some
+// messages (the access advice) span several.
+std::string oneLine(const std::string& message)
+{
+    std::string line;
+    for (size_t start = 0; start < message.size();) {
+        size_t end = message.find('\n', start);
+        if (end == std::string::npos) end = message.size();
+        std::string_view part(message.data() + start, end - start);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        if (!part.empty()) line += (line.empty() ? "" : " ") + std::string(part);
+        start = end + 1;
+    }
+    return line;
 }
 
 // Runs the request on a reader that has just arrived. Its node was made
@@ -103,7 +120,7 @@ WatchSummary watchAndApply(reader::platform::HidPlatform& hid, const Request& re
                     out << outcomeJson(*reader, outcome).dump() << '\n';
                 else
                     out << readerName(*reader) << ": "
-                        << (outcome.fault ? "failed: " + outcome.fault.message
+                        << (outcome.fault ? "failed: " + oneLine(outcome.fault.message)
                                           : outcome.text.substr(0, outcome.text.find('\n')))
                         << '\n';
                 out << std::flush;
