@@ -125,8 +125,9 @@ Settings settingsFromProfile(std::string_view text)
     nlohmann::json profile;
     try {
         profile = nlohmann::json::parse(text, refuseRepeatedKeys);
-    } catch (const nlohmann::json::parse_error& error) {
-        // The parser's message names the line and column.
+    } catch (const nlohmann::json::exception& error) {
+        // The parser's message names the line and column; a number beyond
+        // every type (1e400) is refused as out of range, without a line.
         throw InputError(std::string("the profile is not valid JSON: ") + error.what());
     }
     return settingsFromJson(profile);

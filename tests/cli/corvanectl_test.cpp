@@ -178,6 +178,7 @@ TEST_F(CorvanectlTest, BadInputIsRefusedWithAMessageAndNothingSent)
         {"prefix word", {"set", "--prefix", "yes"}, "", "'yes' is not one of: on, off"},
         {"nothing to set", {"set"}, "", "nothing to set"},
         {"malformed profile", {"apply", "-"}, "{\n  \"mode\": \"lf\",\n  \"prefix\" true\n}", "line 3"},
+        {"number beyond any type", {"apply", "-"}, "{\"id_formats\": [1e400]}", "not valid JSON"},
         {"unknown key", {"apply", "-"}, "{\"mode\": \"lf\", \"beep\": true}", "unknown key \"beep\""},
         {"key given twice", {"apply", "-"}, "{\"mode\": \"lf\",\n \"lf\": {\"mode\": 1},\n \"mode\": \"hf\"}", "key \"mode\" is given twice"},
         {"wrong type", {"apply", "-"}, "{\"prefix\": \"on\"}", "key \"prefix\": expected true or false, got string"},
