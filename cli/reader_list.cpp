@@ -33,20 +33,16 @@ std::vector<ReaderInfo> readersMatching(const std::vector<ReaderInfo>& readers,
                                         const std::string& text)
 {
     if (text.empty()) return {};
-    std::vector<reader::Selector> selectors;
+    // Any text may be a serial: serials are often numbers ("0001",
+    // "12345678") and may look like paths. All digits are a position as
+    // well when written as one ("3").
+    reader::Selector serial;
+    serial.kind = reader::Selector::Kind::Serial;
+    serial.text = text;
+    std::vector<reader::Selector> selectors = {serial};
     const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
-    if (digits) {
-        // All digits: a position when written as one ("3"), and a serial
-        // in any case, since serials are often numbers ("0001", "12345678").
-        if (text.size() < 10 && (text.size() == 1 || text[0] != '0'))
-            selectors.push_back(reader::Selector::parse(text));
-        reader::Selector serial;
-        serial.kind = reader::Selector::Kind::Serial;
-        serial.text = text;
-        selectors.push_back(serial);
-    } else {
+    if (!digits || (text.size() < 10 && (text.size() == 1 || text[0] != '0')))
         selectors.push_back(reader::Selector::parse(text));
-    }
     // A node without /dev/ and a sysfs path without /sys are taken as well.
     if (text.find('/') == std::string::npos && text.starts_with("hidraw"))
         selectors.push_back(reader::Selector::parse("/dev/" + text));

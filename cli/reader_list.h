@@ -19,7 +19,7 @@ reader::Result<std::vector<ReaderInfo>> attachedReaders(reader::platform::HidPla
 
 // Every reader a --reader text fits: by position ("3", without leading
 // zeros), node (/dev/hidraw3 or hidraw3), sysfs path (with or without /sys)
-// or serial number (digits included).
+// or serial number (any text, digits and paths included).
 std::vector<ReaderInfo> readersMatching(const std::vector<ReaderInfo>& readers,
                                         const std::string& text);
 

@@ -289,10 +289,10 @@ TEST_F(CorvanectlTest, ReaderIsChosenByPositionNodeSysfsPathOrSerial)
 
 // Serials are often all digits, and cheap readers share one: a --reader
 // text that fits more than one reader chooses none, and a serial that
-// looks like a number is still a serial.
+// looks like a number or a path is still a serial.
 TEST_F(CorvanectlTest, ReaderTextThatFitsSeveralReadersChoosesNone)
 {
-    for (const char* serial : {"2", "0001", "12345678", "TWIN", "TWIN"}) attach({}, serial);
+    for (const char* serial : {"2", "0001", "12345678", "TWIN", "TWIN", "/dev/A7"}) attach({}, serial);
     constexpr int kNone = -1;
     const std::pair<std::string, int> selectors[] = {
         {"0001", 1},      // leading zeros: no position, the serial
@@ -301,6 +301,7 @@ TEST_F(CorvanectlTest, ReaderTextThatFitsSeveralReadersChoosesNone)
         {"2", kNone},     // position 2 is one reader, serial "2" another
         {"TWIN", kNone},  // two readers share the serial
         {"hidraw4", 4},
+        {"/dev/A7", 5},   // a serial that looks like a node
     };
     for (const auto& [selector, chosen] : selectors) {
         SCOPED_TRACE(selector);
