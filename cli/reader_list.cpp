@@ -29,20 +29,45 @@ reader::Result<std::vector<ReaderInfo>> attachedReaders(reader::platform::HidPla
     return listed;
 }
 
-std::optional<ReaderInfo> findReader(const std::vector<ReaderInfo>& readers,
-                                     const std::string& text)
+std::vector<ReaderInfo> readersMatching(const std::vector<ReaderInfo>& readers,
+                                        const std::string& text)
 {
+    if (text.empty()) return {};
+    // Any text may be a serial: serials are often numbers ("0001",
+    // "12345678") and may look like paths. All digits are a position as
+    // well when written as one ("3").
+    reader::Selector serial;
+    serial.kind = reader::Selector::Kind::Serial;
+    serial.text = text;
+    std::vector<reader::Selector> selectors = {serial};
+    const bool digits = text.find_first_not_of("0123456789") == std::string::npos;
+    if (!digits || (text.size() < 10 && (text.size() == 1 || text[0] != '0')))
+        selectors.push_back(reader::Selector::parse(text));
     // A node without /dev/ and a sysfs path without /sys are taken as well.
-    std::vector<reader::Selector> selectors = {reader::Selector::parse(text)};
     if (text.find('/') == std::string::npos && text.starts_with("hidraw"))
         selectors.push_back(reader::Selector::parse("/dev/" + text));
     if (text.starts_with("/") && !text.starts_with("/sys/"))
         selectors.push_back(reader::Selector::parse("/sys" + text));
-    for (const reader::Selector& selector : selectors)
-        for (const ReaderInfo& candidate : readers)
-            if (selector.kind != reader::Selector::Kind::First && selector.matches(candidate))
-                return candidate;
-    return std::nullopt;
+
+    std::vector<ReaderInfo> matching;
+    for (const ReaderInfo& candidate : readers) {
+        const bool matches = std::any_of(selectors.begin(), selectors.end(), [&](const auto& selector) {
+            return selector.kind != reader::Selector::Kind::First && selector.matches(candidate);
+        });
+        if (matches) matching.push_back(candidate);
+    }
+    return matching;
+}
+
+std::optional<ReaderInfo> findReader(const std::vector<ReaderInfo>& readers,
+                                     const std::string& text)
+{
+    // A text that fits several readers (a serial they share, a number that
+    // is one reader's position and another's serial) chooses none: a guess
+    // would configure a reader the technician did not mean.
+    std::vector<ReaderInfo> matching = readersMatching(readers, text);
+    if (matching.size() != 1) return std::nullopt;
+    return std::move(matching.front());
 }
 
 int openErrorOf(const ReaderInfo& reader)

@@ -17,8 +17,14 @@ using reader::ReaderInfo;
 reader::Result<std::vector<ReaderInfo>> attachedReaders(reader::platform::HidPlatform& hid,
                                                         reader::Observer* observer);
 
-// The reader a --reader text names: its position, node (/dev/hidraw3 or
-// hidraw3), sysfs path (with or without /sys) or serial number.
+// Every reader a --reader text fits: by position ("3", without leading
+// zeros), node (/dev/hidraw3 or hidraw3), sysfs path (with or without /sys)
+// or serial number (any text, digits and paths included).
+std::vector<ReaderInfo> readersMatching(const std::vector<ReaderInfo>& readers,
+                                        const std::string& text);
+
+// The one reader a --reader text names; nullopt when it fits none or
+// several.
 std::optional<ReaderInfo> findReader(const std::vector<ReaderInfo>& readers,
                                      const std::string& text);
 

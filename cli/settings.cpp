@@ -1,6 +1,7 @@
 #include "settings.h"
 
 #include <algorithm>
+#include <set>
 
 #include "format_tables.h"
 
@@ -110,11 +111,23 @@ bool parsePrefix(std::string_view word)
 
 Settings settingsFromProfile(std::string_view text)
 {
+    // The parser keeps the last of two equal keys; which of two settings a
+    // hand-edited profile meant is not for us to guess.
+    std::set<std::string> keys;
+    const auto refuseRepeatedKeys = [&](int depth, nlohmann::json::parse_event_t event,
+                                        nlohmann::json& parsed) {
+        if (event == nlohmann::json::parse_event_t::key && depth == 1 &&
+            !keys.insert(parsed.get<std::string>()).second)
+            throw InputError("key \"" + parsed.get<std::string>() +
+                             "\" is given twice; give each setting once");
+        return true;
+    };
     nlohmann::json profile;
     try {
-        profile = nlohmann::json::parse(text);
-    } catch (const nlohmann::json::parse_error& error) {
-        // The parser's message names the line and column.
+        profile = nlohmann::json::parse(text, refuseRepeatedKeys);
+    } catch (const nlohmann::json::exception& error) {
+        // The parser's message names the line and column; a number beyond
+        // every type (1e400) is refused as out of range, without a line.
         throw InputError(std::string("the profile is not valid JSON: ") + error.what());
     }
     return settingsFromJson(profile);

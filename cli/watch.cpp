@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
 
 #include "text_output.h"
 
@@ -41,6 +42,39 @@ std::optional<ReaderInfo> arrivedReader(reader::platform::HidPlatform& hid, cons
     for (ReaderInfo& reader : listed.value())
         if (reader.node == node) return std::move(reader);
     return std::nullopt;
+}
+
+// A message on one line: the station prints one line per reader, and some
+// messages (the access advice) span several.
+std::string oneLine(const std::string& message)
+{
+    std::string line;
+    for (size_t start = 0; start < message.size();) {
+        size_t end = message.find('\n', start);
+        if (end == std::string::npos) end = message.size();
+        std::string_view part(message.data() + start, end - start);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        if (!part.empty()) line += (line.empty() ? "" : " ") + std::string(part);
+        start = end + 1;
+    }
+    return line;
+}
+
+// Runs the request on a reader that has just arrived. Its node was made
+// for the add event: one that is missing by the time it is opened went
+// away with its reader, and is no reader that needs the udev rule.
+ReaderOutcome configureArrived(reader::platform::HidPlatform& hid, const ReaderInfo& arrived,
+                               const Request& request, FrameLog* log)
+{
+    if (!arrived.accessible && arrived.whyNot &&
+        hid.meaningOf(uint32_t(arrived.whyNot->systemError)) ==
+            reader::platform::ErrorMeaning::DeviceGone) {
+        ReaderOutcome outcome;
+        outcome.fault = {ExitStatus::TransferFailed,
+                         arrived.node + ": the reader went away before it could be configured"};
+        return outcome;
+    }
+    return runOn(hid, arrived, request, log);
 }
 
 }  // namespace
@@ -80,7 +114,7 @@ WatchSummary watchAndApply(reader::platform::HidPlatform& hid, const Request& re
         } else if (action == "add" && !present.count(syspath)) {
             if (const auto reader = arrivedReader(hid, udev_device_get_devnode(device))) {
                 present.insert(syspath);
-                const ReaderOutcome outcome = runOn(hid, *reader, request, log);
+                const ReaderOutcome outcome = configureArrived(hid, *reader, request, log);
                 ++(outcome.fault ? summary.failed : summary.configured);
                 if (outcome.fault && summary.firstFailure == ExitStatus::Success)
                     summary.firstFailure = outcome.fault.status;
@@ -88,7 +122,7 @@ WatchSummary watchAndApply(reader::platform::HidPlatform& hid, const Request& re
                     out << jsonText(outcomeJson(*reader, outcome)) << '\n';
                 else
                     out << readerName(*reader) << ": "
-                        << (outcome.fault ? "failed: " + outcome.fault.message
+                        << (outcome.fault ? "failed: " + oneLine(outcome.fault.message)
                                           : outcome.text.substr(0, outcome.text.find('\n')))
                         << '\n';
                 out << std::flush;

@@ -7,6 +7,7 @@
 // requests the first reader received and its settings are written to FILE.
 // Exits with the program's status; 2 for a usage error, 1 when the bench or
 // the report fails.
+#include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,6 +85,49 @@ bool writeReport(const std::string& file, const sim::VirtualReader& reader)
     return bool(out);
 }
 
+// The program reader-sim runs; the signals that end reader-sim go to it.
+volatile pid_t runningProgram = 0;
+
+extern "C" void passOnSignal(int signal)
+{
+    if (runningProgram > 0) kill(runningProgram, signal);
+}
+
+// The ways of a signal before reader-sim changed them; the program gets
+// them back.
+struct SignalWays {
+    struct sigaction interrupt, quit, terminate, hangup;
+};
+
+// While the program runs, reader-sim outlives it: the bench must answer
+// the program until it ends, and the report and the bench's cleanup come
+// after it. Ctrl-C and Ctrl-\ reach the program from the terminal itself;
+// a termination or hang-up sent to reader-sim alone is passed on.
+SignalWays outliveTheProgram()
+{
+    SignalWays before;
+    struct sigaction ignore {};
+    ignore.sa_handler = SIG_IGN;
+    sigemptyset(&ignore.sa_mask);
+    struct sigaction passOn {};
+    passOn.sa_handler = passOnSignal;
+    passOn.sa_flags = SA_RESTART;
+    sigemptyset(&passOn.sa_mask);
+    sigaction(SIGINT, &ignore, &before.interrupt);
+    sigaction(SIGQUIT, &ignore, &before.quit);
+    sigaction(SIGTERM, &passOn, &before.terminate);
+    sigaction(SIGHUP, &passOn, &before.hangup);
+    return before;
+}
+
+void restoreSignals(const SignalWays& ways)
+{
+    sigaction(SIGINT, &ways.interrupt, nullptr);
+    sigaction(SIGQUIT, &ways.quit, nullptr);
+    sigaction(SIGTERM, &ways.terminate, nullptr);
+    sigaction(SIGHUP, &ways.hangup, nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -137,19 +181,29 @@ int main(int argc, char** argv)
     std::fprintf(stderr, "reader-sim: %d virtual reader(s) attached as /dev/hidraw0%s\n", readers,
                  readers > 1 ? " and up" : "");
 
+    // A SIGCHLD ignored by whoever started reader-sim would leave no status
+    // to wait for.
+    signal(SIGCHLD, SIG_DFL);
+    const SignalWays signalWays = outliveTheProgram();
     const pid_t child = fork();
     if (child < 0) {
         std::perror("reader-sim: fork");
         return 1;
     }
     if (child == 0) {
+        restoreSignals(signalWays);
         execvp(argv[i + 1], argv + i + 1);
         std::perror("reader-sim: cannot run the program");
         _exit(127);
     }
+    runningProgram = child;
     int status = 0;
     while (waitpid(child, &status, 0) < 0) {
+        if (errno == EINTR) continue;
+        std::perror("reader-sim: waiting for the program");
+        return 1;
     }
+    runningProgram = 0;
     if (!report.empty() && !writeReport(report, virtualReaders[0])) {
         std::fprintf(stderr, "reader-sim: cannot write the report %s\n", report.c_str());
         return 1;

@@ -169,7 +169,14 @@ Result<Reader> openListed(HidPlatform& hid, const ReaderInfo& reader, Observer* 
     connection.deviceHandle = hid.createFile(reader.path.c_str(), kGenericReadWrite,
                                              kShareReadWrite, kOpenExisting,
                                              kFlagOverlappedNormal);
-    if (!connection.isOpen()) return openError(hid, hid.lastError(), reader.node);
+    if (!connection.isOpen()) {
+        // The listing opened it a moment ago: a node that is gone now went
+        // away with its reader; no access rule would bring it back.
+        const uint32_t error = hid.lastError();
+        if (hid.meaningOf(error) == ErrorMeaning::DeviceGone)
+            return Error{Failure::Gone, int(error), reader.node};
+        return openError(hid, error, reader.node);
+    }
     ReaderInfo info = reader;
     info.accessible = true;
     info.whyNot.reset();
@@ -344,7 +351,8 @@ Status Reader::writeData(const DataBlock& block)
 // Raw reports.
 Status Reader::sendReport(std::span<const uint8_t> report)
 {
-    if (report.size() > NewerCommandSet::kReportBufferSize)
+    // Longer than the reader's feature report, it would go out cut off.
+    if (report.size() > impl_->connection.transferLength(NewerCommandSet::kReportBufferSize))
         return Error{Failure::ArgumentOutOfRange, 0, impl_->info.node};
     auto& n = impl_->newer;
     return impl_->status(n.setFeature(report.data(), uint32_t(report.size())), n.lastFailure());

@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "corvanectl_fixture.h"
+#include "operations.h"
 #include "terminal_screen.h"
 
 namespace corvanectl::testing {
@@ -203,7 +204,9 @@ TEST_F(CorvanectlTest, BadInputIsRefusedWithAMessageAndNothingSent)
         {"prefix word", {"set", "--prefix", "yes"}, "", "'yes' is not one of: on, off"},
         {"nothing to set", {"set"}, "", "nothing to set"},
         {"malformed profile", {"apply", "-"}, "{\n  \"mode\": \"lf\",\n  \"prefix\" true\n}", "line 3"},
+        {"number beyond any type", {"apply", "-"}, "{\"id_formats\": [1e400]}", "not valid JSON"},
         {"unknown key", {"apply", "-"}, "{\"mode\": \"lf\", \"beep\": true}", "unknown key \"beep\""},
+        {"key given twice", {"apply", "-"}, "{\"mode\": \"lf\",\n \"lf\": {\"mode\": 1},\n \"mode\": \"hf\"}", "key \"mode\" is given twice"},
         {"wrong type", {"apply", "-"}, "{\"prefix\": \"on\"}", "key \"prefix\": expected true or false, got string"},
         {"list of wrong type", {"apply", "-"}, "{\"id_formats\": \"A\"}", "key \"id_formats\": expected an array"},
         {"format in profile", {"apply", "-"}, "{\"ic7_formats\": [\"MFD\"]}", "'MFD' is a format of --ic-formats"},
@@ -310,6 +313,33 @@ TEST_F(CorvanectlTest, ReaderIsChosenByPositionNodeSysfsPathOrSerial)
     }
 }
 
+// Serials are often all digits, and cheap readers share one: a --reader
+// text that fits more than one reader chooses none, and a serial that
+// looks like a number or a path is still a serial.
+TEST_F(CorvanectlTest, ReaderTextThatFitsSeveralReadersChoosesNone)
+{
+    for (const char* serial : {"2", "0001", "12345678", "TWIN", "TWIN", "/dev/A7"}) attach({}, serial);
+    constexpr int kNone = -1;
+    const std::pair<std::string, int> selectors[] = {
+        {"0001", 1},      // leading zeros: no position, the serial
+        {"12345678", 2},  // no such position: the serial
+        {"3", 2},         // the position, no serial "3"
+        {"2", kNone},     // position 2 is one reader, serial "2" another
+        {"TWIN", kNone},  // two readers share the serial
+        {"hidraw4", 4},
+        {"/dev/A7", 5},   // a serial that looks like a node
+    };
+    for (const auto& [selector, chosen] : selectors) {
+        SCOPED_TRACE(selector);
+        std::vector<size_t> before;
+        for (size_t i = 0; i < readers_.size(); ++i) before.push_back(reader(i).requests().size());
+        const Ran run = corvanectl({"--reader", selector, "set", "--mode", "lf", "--no-verify"});
+        EXPECT_EQ(run.status, chosen == kNone ? 2 : 0) << run.err;
+        for (size_t i = 0; i < readers_.size(); ++i)
+            EXPECT_EQ(reader(i).requests().size() > before[i], int(i) == chosen) << "reader " << i;
+    }
+}
+
 TEST_F(CorvanectlTest, DataBlockAndRawReportsRoundTrip)
 {
     sim::VirtualReader& virtualReader = attach();
@@ -324,6 +354,24 @@ TEST_F(CorvanectlTest, DataBlockAndRawReportsRoundTrip)
     const Ran got = corvanectl({"raw", "get", "--json"});
     ASSERT_EQ(got.status, 0) << got.err;
     EXPECT_EQ(std::string(got.json()["report"]).substr(0, 8), "01a58108");
+}
+
+// A reader with short feature reports: a raw report longer than they are
+// would go out cut off, so it is refused with nothing sent.
+TEST_F(CorvanectlTest, RawSendLongerThanTheReadersReportIsRefused)
+{
+    sim::VirtualReader virtualReader;
+    sim::BenchInterface shortReports;
+    shortReports.featureLength = 9;
+    shortReports.reader = &virtualReader;
+    bench_.add(shortReports);
+
+    const Ran tooLong = corvanectl({"raw", "send", "01 a5 01 00 01 5a 00 00 00 ff"});
+    EXPECT_EQ(tooLong.status, 1);
+    EXPECT_THAT(tooLong.err, HasSubstr("sending the report"));
+    EXPECT_TRUE(virtualReader.requests().empty());
+    EXPECT_EQ(corvanectl({"raw", "send", "01 a5 01 00 01 5a 00 00 00"}).status, 0);
+    EXPECT_EQ(virtualReader.requests().size(), 1u);
 }
 
 TEST_F(CorvanectlTest, VerboseShowsFramesAndTheSearchReadably)
@@ -425,6 +473,24 @@ TEST_F(CorvanectlTest, AllOnATerminalPrintsPlainLinesForJsonVerboseOrTooManyRead
         EXPECT_EQ(run.status, 0) << run.err;
         EXPECT_EQ(run.out.find('\x1B'), std::string::npos) << ::testing::PrintToString(args);
     }
+}
+
+// --all lists once and then opens each reader: one pulled out in between
+// went away (status 5), it is no reader that needs the udev rule.
+TEST_F(CorvanectlTest, AReaderUnpluggedBetweenListingAndOpeningWentAway)
+{
+    attach({}, "PULLED");
+    const std::unique_ptr<reader::platform::HidPlatform> hid = reader::systemPlatform();
+    const auto listed = attachedReaders(*hid, nullptr);
+    ASSERT_TRUE(listed.ok());
+    ASSERT_EQ(listed.value().size(), 1u);
+    ASSERT_TRUE(listed.value()[0].accessible);
+    bench_.unplug(numbers_[0]);
+
+    const ReaderOutcome outcome = runOn(*hid, listed.value()[0], Request{}, nullptr);
+    EXPECT_EQ(outcome.fault.status, ExitStatus::TransferFailed);
+    EXPECT_THAT(outcome.fault.message, HasSubstr("went away"));
+    EXPECT_THAT(outcome.fault.message, Not(HasSubstr("udev rule")));
 }
 
 TEST_F(CorvanectlTest, HelpAndVersion)

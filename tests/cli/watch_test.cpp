@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -70,6 +71,89 @@ TEST_F(CorvanectlTest, WatchConfiguresEachReaderOnceInOrderOfArrival)
         EXPECT_EQ(reader(i).settings().mode, 1);
     }
     EXPECT_EQ(reader(0).requests().size(), 4u);
+}
+
+// A reader pulled out right after it arrived: its node is gone when the
+// station opens it. It went away; it does not need the udev rule.
+TEST_F(CorvanectlTest, WatchReportsAReaderGoneRightAfterArrivingAndGoesOn)
+{
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    std::atomic<bool> listening{false};
+    std::istringstream profile(R"({"mode": "hf"})");
+    std::ostringstream out, err;
+    Streams streams{profile, out, err, stop[0],
+                    [](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
+                    &listening};
+    int status = -1;
+    // Its node is gone before the station hears of it.
+    attach({}, "GONE");
+    ASSERT_EQ(::unlink((bench_.root() + "/dev/hidraw0").c_str()), 0);
+    attach({}, "STAYS");
+    std::thread station([&] {
+        const char* argv[] = {"corvanectl", "apply", "-", "--watch"};
+        status = corvanectl::run(4, argv, streams);
+    });
+    waitFor([&] { return listening.load(); });
+    bench_.announce(numbers_[0]);
+    bench_.announce(numbers_[1]);
+    waitFor([&] { return reader(1).requests().size() == 2; });
+    const char byte = 1;
+    ASSERT_EQ(::write(stop[1], &byte, 1), 1);
+    station.join();
+    ::close(stop[0]);
+    ::close(stop[1]);
+
+    EXPECT_EQ(status, 5);
+    const std::string lines = out.str();
+    EXPECT_THAT(lines, HasSubstr("/dev/hidraw0 (serial GONE): failed: /dev/hidraw0: the reader went away"));
+    EXPECT_THAT(lines, ::testing::Not(HasSubstr("udev rule")));
+    EXPECT_THAT(lines, HasSubstr("/dev/hidraw1 (serial STAYS): configured and verified\n"));
+    EXPECT_THAT(lines, HasSubstr("Readers configured: 1, failed: 1\n"));
+}
+
+// A station without the udev rule: the reader's line carries the advice,
+// and it is still one line.
+TEST_F(CorvanectlTest, WatchPrintsOneLineForAReaderThatCannotBeOpened)
+{
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    std::atomic<bool> listening{false};
+    std::istringstream profile(R"({"mode": "hf"})");
+    std::ostringstream out, err;
+    Streams streams{profile, out, err, stop[0],
+                    [](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
+                    &listening};
+    int status = -1;
+    // A node that is there but cannot be opened for reading and writing,
+    // made so before the station listens.
+    attach({}, "LOCKED");
+    const std::string node = bench_.root() + "/dev/hidraw0";
+    ASSERT_EQ(::unlink(node.c_str()), 0);
+    ASSERT_EQ(::mkdir(node.c_str(), 0755), 0);
+    attach({}, "NEXT");
+    std::thread station([&] {
+        const char* argv[] = {"corvanectl", "apply", "-", "--watch"};
+        status = corvanectl::run(4, argv, streams);
+    });
+    waitFor([&] { return listening.load(); });
+    bench_.announce(numbers_[0]);
+    bench_.announce(numbers_[1]);
+    waitFor([&] { return reader(1).requests().size() == 2; });
+    const char byte = 1;
+    ASSERT_EQ(::write(stop[1], &byte, 1), 1);
+    station.join();
+    ::close(stop[0]);
+    ::close(stop[1]);
+
+    EXPECT_EQ(status, 3);
+    std::istringstream lines(out.str());
+    std::string line;
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_THAT(line, ::testing::StartsWith("/dev/hidraw0 (serial LOCKED): failed: "));
+    EXPECT_THAT(line, HasSubstr("70-rfid-reader.rules"));
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, "/dev/hidraw1 (serial NEXT): configured and verified");
 }
 
 TEST_F(CorvanectlTest, WatchPrintsJsonLines)

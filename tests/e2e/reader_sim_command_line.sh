@@ -42,4 +42,27 @@ grep -q "^mode: " "$work/report" || { echo "FAIL: no report written"; fail=1; }
 run -- sh -c 'exit 7'
 expect "the program's status" 7 err "attached"
 
+# Started with SIGCHLD ignored (as some service managers start programs),
+# it still waits for the program and passes on its status.
+timeout 20 env --ignore-signal=CHLD "$reader_sim" -- sh -c 'exit 7' >"$work/out" 2>"$work/err"
+status=$?
+expect "SIGCHLD ignored by its parent" 7 err "attached"
+
+# Ctrl-C reaches the whole foreground group: the program ends on it, and
+# reader-sim waits for it, writes the report and passes on the signal.
+# Job control gives the job a process group of its own, with SIGINT not
+# ignored as it is for background commands of a script.
+rm -f "$work/report" "$work/started"
+set -m
+"$reader_sim" --report "$work/report" -- \
+    sh -c 'touch "$1"; exec sleep 30' sh "$work/started" >"$work/out" 2>"$work/err" &
+group=$!
+set +m
+for _ in $(seq 200); do [ -e "$work/started" ] && break; sleep 0.05; done
+kill -INT -- -"$group"
+wait "$group"
+status=$?
+expect "Ctrl-C while the program runs" 130 err "attached"
+grep -q "^mode: " "$work/report" || { echo "FAIL: Ctrl-C: no report written"; fail=1; }
+
 exit "$fail"

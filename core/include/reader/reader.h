@@ -107,7 +107,8 @@ public:
     Status writeData(const DataBlock& block);
 
     // Raw feature reports, for diagnosis: the report id first; a report
-    // shorter than the reader's feature report length is padded with zeros.
+    // shorter than the reader's feature report length is padded with zeros,
+    // a longer one is refused (ArgumentOutOfRange) with nothing sent.
     Status sendReport(std::span<const uint8_t> report);
     Result<std::vector<uint8_t>> fetchReport(uint8_t reportId = 1);
 
@@ -126,7 +127,8 @@ Result<Reader> openReader(platform::HidPlatform& hid, const Selector& selector,
                           Observer* observer = nullptr);
 
 // Opens a reader of a listing without searching again: what configuring
-// many readers in parallel does after one listReaders.
+// many readers in parallel does after one listReaders. A reader whose node
+// has gone since is Failure::Gone.
 Result<Reader> openListed(platform::HidPlatform& hid, const ReaderInfo& reader,
                           Observer* observer = nullptr);
 
