@@ -8,6 +8,7 @@
 #include <iterator>
 #include <mutex>
 #include <sstream>
+#include <system_error>
 #include <thread>
 
 #include "exit_status.h"
@@ -30,6 +31,7 @@ namespace {
 // Everything the command line asked for.
 struct CommandLine {
     std::string reader;
+    bool readerGiven = false;
     bool all = false;
     bool json = false;
     bool verbose = false;
@@ -58,12 +60,28 @@ std::vector<uint8_t> parseHex(const std::string& text, const std::string& what)
     return bytes;
 }
 
+// A profile is a few hundred bytes; anything much larger is not one, and
+// /dev/zero would never end.
+constexpr size_t kLargestProfile = 1 << 20;
+
+std::string readProfileFrom(std::istream& from, const std::string& path)
+{
+    std::string text;
+    char chunk[4096];
+    while (from.read(chunk, sizeof chunk) || from.gcount() > 0) {
+        text.append(chunk, size_t(from.gcount()));
+        if (text.size() > kLargestProfile) throw InputError(path + ": larger than 1 MiB, no profile");
+    }
+    if (from.bad()) throw InputError(path + ": cannot be read");
+    return text;
+}
+
 std::string readProfile(const std::string& path, std::istream& in)
 {
-    if (path == "-") return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (path == "-") return readProfileFrom(in, "standard input");
     std::ifstream file(path, std::ios::binary);
     if (!file) throw InputError(path + ": cannot be read");
-    return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+    return readProfileFrom(file, path);
 }
 
 nlohmann::json listJson(const std::vector<ReaderInfo>& readers)
@@ -133,8 +151,11 @@ Fault chooseReaders(reader::platform::HidPlatform& hid, const CommandLine& line,
     const auto listed = listAttached(hid, log);
     if (!listed) return faultOf(listed.error(), "", "listing the readers");
     const std::vector<ReaderInfo>& readers = listed.value();
-    if (!line.reader.empty()) {
+    if (line.readerGiven) {
         const auto reader = findReader(readers, line.reader);
+        if (!reader && readersMatching(readers, line.reader).size() > 1)
+            return {ExitStatus::NoneChosen, "'" + line.reader + "' fits several readers; choose one by its node "
+                                            "(`corvanectl list`)"};
         if (!reader)
             return {ExitStatus::NoReader, "no reader matches '" + line.reader +
                                               "' (give a position, node, sysfs path or serial "
@@ -197,23 +218,32 @@ int runOnChosen(reader::platform::HidPlatform& hid, const CommandLine& line, con
     }
     std::vector<ReaderOutcome> outcomes(readers.size());
     std::mutex printing;
+    const auto runReader = [&](size_t i) {
+        StepNotice notice;
+        if (display) notice = [&, i](const std::string& step) { display->step(i, step); };
+        outcomes[i] = runOn(hid, readers[i], request, log, notice);
+        const bool failed = bool(outcomes[i].fault);
+        const std::string text = failed ? oneLine(outcomes[i].fault.message) : oneLine(outcomes[i].text);
+        if (display) {
+            display->finish(i, failed, text);
+        } else if (!line.json) {
+            std::lock_guard lock(printing);
+            io.out << readerName(readers[i]) << ": " << (failed ? "failed: " : "") << text << '\n'
+                   << std::flush;
+        }
+    };
+    // A reader whose thread cannot be started (the process's thread limit)
+    // runs on this thread once the others are under way.
     std::vector<std::thread> threads;
+    std::vector<size_t> withoutThread;
     for (size_t i = 0; i < readers.size(); ++i) {
-        threads.emplace_back([&, i] {
-            StepNotice notice;
-            if (display) notice = [&, i](const std::string& step) { display->step(i, step); };
-            outcomes[i] = runOn(hid, readers[i], request, log, notice);
-            const bool failed = bool(outcomes[i].fault);
-            const std::string text = failed ? oneLine(outcomes[i].fault.message) : oneLine(outcomes[i].text);
-            if (display) {
-                display->finish(i, failed, text);
-            } else if (!line.json) {
-                std::lock_guard lock(printing);
-                io.out << readerName(readers[i]) << ": " << (failed ? "failed: " : "") << text << '\n'
-                       << std::flush;
-            }
-        });
+        try {
+            threads.emplace_back(runReader, i);
+        } catch (const std::system_error&) {
+            withoutThread.push_back(i);
+        }
     }
+    for (const size_t i : withoutThread) runReader(i);
     for (std::thread& thread : threads) thread.join();
     if (display) display->close();
 
@@ -287,6 +317,11 @@ int run(int argc, const char* const* argv, Streams& io)
         return status == 0 ? code(ExitStatus::Success) : code(ExitStatus::BadInput);
     }
 
+    line.readerGiven = readerOption->count() > 0;
+    if (line.readerGiven && line.reader.empty()) {
+        io.err << "corvanectl: --reader: an empty text names no reader\n";
+        return code(ExitStatus::BadInput);
+    }
     FrameLog frameLog(io.err);
     FrameLog* log = line.verbose ? &frameLog : nullptr;
     const std::unique_ptr<reader::platform::HidPlatform> hid = reader::systemPlatform();
@@ -347,7 +382,7 @@ int run(int argc, const char* const* argv, Streams& io)
     request.verify = !line.noVerify;
 
     if (line.watch) {
-        if (!line.reader.empty() || line.all) {
+        if (line.readerGiven || line.all) {
             io.err << "corvanectl: apply --watch configures each reader as it arrives; "
                       "--reader and --all do not apply\n";
             return code(ExitStatus::BadInput);

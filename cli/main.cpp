@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <cstring>
+#include <exception>
 #include <iostream>
 #include <optional>
 
@@ -61,5 +62,11 @@ int main(int argc, char** argv)
         streams.stopFd = stopPipe[0];
         streams.watching = [](void*) { watching = 1; };
     }
-    return corvanectl::run(argc, argv, streams);
+    try {
+        return corvanectl::run(argc, argv, streams);
+    } catch (const std::exception& error) {
+        // Not expected (out of memory, say); a message rather than an abort.
+        std::cerr << "corvanectl: " << error.what() << '\n';
+        return 1;
+    }
 }

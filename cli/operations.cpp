@@ -1,6 +1,6 @@
 #include "operations.h"
 
-#include <cstring>
+#include <algorithm>
 #include <functional>
 #include <optional>
 #include <utility>
@@ -58,8 +58,7 @@ private:
 // The reader's version bytes as text, up to the first zero.
 std::string versionText(const std::vector<uint8_t>& bytes)
 {
-    const char* text = reinterpret_cast<const char*>(bytes.data());
-    return std::string(text, strnlen(text, bytes.size()));
+    return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t(0)));
 }
 
 const char* listName(FormatList list)

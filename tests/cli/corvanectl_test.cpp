@@ -98,6 +98,16 @@ TEST_F(CorvanectlTest, ShowLfAddsTheOlderCommandSet)
     EXPECT_EQ(lf["data"], "abababababababababababababababababababab");
 }
 
+TEST_F(CorvanectlTest, ShowsAnEmptyVersionText)
+{
+    sim::ReaderSettings settings;
+    settings.version = "";
+    attach(settings);
+    const Ran run = corvanectl({"show", "--json"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.json()["version"], "");
+}
+
 // A reader whose version text is not UTF-8 and carries a terminal escape,
 // behind a serial number that does too.
 TEST_F(CorvanectlTest, TextFromTheReaderCannotBreakJsonOrTheTerminal)
@@ -213,6 +223,9 @@ TEST_F(CorvanectlTest, BadInputIsRefusedWithAMessageAndNothingSent)
         {"empty profile", {"apply", "-"}, "{\"version\": \"x\"}", "holds no setting"},
         {"profile not an object", {"apply", "-"}, "[1]", "must be a JSON object"},
         {"missing file", {"apply", "/nonexistent/profile.json"}, "", "cannot be read"},
+        {"profile that is a folder", {"apply", "/"}, "", "/: cannot be read"},
+        {"profile without end", {"apply", "/dev/zero"}, "", "larger than 1 MiB"},
+        {"empty reader text", {"--reader", "", "show"}, "", "an empty text names no reader"},
         {"short data block", {"data", "write", std::string(38, '0')}, "", "19 bytes given; the data block takes exactly 20"},
         {"not hex", {"data", "write", std::string(39, '0') + "g"}, "", "'g' is not a hex digit"},
         {"odd hex", {"raw", "send", "01a"}, "", "an odd number of hex digits"},
@@ -334,7 +347,10 @@ TEST_F(CorvanectlTest, ReaderTextThatFitsSeveralReadersChoosesNone)
         std::vector<size_t> before;
         for (size_t i = 0; i < readers_.size(); ++i) before.push_back(reader(i).requests().size());
         const Ran run = corvanectl({"--reader", selector, "set", "--mode", "lf", "--no-verify"});
-        EXPECT_EQ(run.status, chosen == kNone ? 2 : 0) << run.err;
+        EXPECT_EQ(run.status, chosen == kNone ? 6 : 0) << run.err;
+        if (chosen == kNone) {
+            EXPECT_THAT(run.err, HasSubstr("fits several readers"));
+        }
         for (size_t i = 0; i < readers_.size(); ++i)
             EXPECT_EQ(reader(i).requests().size() > before[i], int(i) == chosen) << "reader " << i;
     }
