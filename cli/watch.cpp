@@ -104,7 +104,15 @@ WatchSummary watchAndApply(reader::platform::HidPlatform& hid, const Request& re
             break;
         }
         if (stopFd >= 0 && (fds[1].revents & (POLLIN | POLLHUP))) break;
-        if (!(fds[0].revents & POLLIN)) continue;
+        if (fds[0].revents & (POLLHUP | POLLNVAL)) {
+            err << "corvanectl: the udev monitor closed; the station stops\n";
+            if (summary.firstFailure == ExitStatus::Success) summary.firstFailure = ExitStatus::TransferFailed;
+            break;
+        }
+        if (!(fds[0].revents & (POLLIN | POLLERR))) continue;
+        // POLLERR is an overrun of the monitor's socket: receiving takes the
+        // error off it (and returns nothing), else poll would report it again
+        // at once, for ever.
         udev_device* device = udev_monitor_receive_device(monitor);
         if (!device) continue;
         const std::string action = udev_device_get_action(device) ? udev_device_get_action(device) : "";
