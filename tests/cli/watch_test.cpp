@@ -18,24 +18,60 @@ void waitFor(const std::function<bool()>& condition)
     while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }
 
+// A provisioning station run in this process with a profile on standard
+// input: listening once start() returns, ended by stop() as by Ctrl-C.
+class Station {
+public:
+    explicit Station(const std::string& profile, bool json = false) : profile_(profile), json_(json)
+    {
+        EXPECT_EQ(::pipe(stop_), 0);
+        streams_.stopFd = stop_[0];
+    }
+    ~Station()
+    {
+        if (thread_.joinable()) stop();
+        ::close(stop_[0]);
+        ::close(stop_[1]);
+    }
+
+    void start()
+    {
+        thread_ = std::thread([this] {
+            std::vector<const char*> argv = {"corvanectl", "apply", "-", "--watch"};
+            if (json_) argv.insert(argv.begin() + 1, "--json");
+            status_ = corvanectl::run(int(argv.size()), argv.data(), streams_);
+        });
+        waitFor([&] { return listening_.load(); });
+    }
+    // Ends the station; its exit status.
+    int stop()
+    {
+        const char byte = 1;
+        EXPECT_EQ(::write(stop_[1], &byte, 1), 1);
+        thread_.join();
+        return status_;
+    }
+    std::string output() const { return out_.str(); }
+
+private:
+    int stop_[2] = {-1, -1};
+    std::atomic<bool> listening_{false};
+    std::istringstream profile_;
+    std::ostringstream out_, err_;
+    bool json_;
+    Streams streams_{profile_, out_, err_, -1,
+                     [](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
+                     &listening_};
+    int status_ = -1;
+    std::thread thread_;
+};
+
 // The station configures readers as they are plugged in, each once and in
 // the order they arrive; one that refuses is reported and the rest go on.
 TEST_F(CorvanectlTest, WatchConfiguresEachReaderOnceInOrderOfArrival)
 {
-    int stop[2];
-    ASSERT_EQ(::pipe(stop), 0);
-    std::atomic<bool> listening{false};
-    std::istringstream profile(R"({"prefix": true, "mode": "lf"})");
-    std::ostringstream out, err;
-    Streams streams{profile, out, err, stop[0],
-                    [](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
-                    &listening};
-    int status = -1;
-    std::thread station([&] {
-        const char* argv[] = {"corvanectl", "apply", "-", "--watch"};
-        status = corvanectl::run(4, argv, streams);
-    });
-    waitFor([&] { return listening.load(); });
+    Station station(R"({"prefix": true, "mode": "lf"})");
+    station.start();
 
     attach({}, "FIRST");
     attach({}, "REFUSES", sim::ReaderFault::Refusal);
@@ -48,14 +84,8 @@ TEST_F(CorvanectlTest, WatchConfiguresEachReaderOnceInOrderOfArrival)
         return reader(0).requests().size() == 4 && reader(1).requests().size() == 1 &&
                reader(2).requests().size() == 4;
     });
-    const char byte = 1;
-    ASSERT_EQ(::write(stop[1], &byte, 1), 1);
-    station.join();
-    ::close(stop[0]);
-    ::close(stop[1]);
-
-    EXPECT_EQ(status, 4);
-    const std::string lines = out.str();
+    EXPECT_EQ(station.stop(), 4);
+    const std::string lines = station.output();
     const size_t first = lines.find("/dev/hidraw0 (serial FIRST): configured and verified\n");
     const size_t refused = lines.find("/dev/hidraw1 (serial REFUSES): failed:");
     const size_t third = lines.find("/dev/hidraw2 (serial THIRD): configured and verified\n");
@@ -77,35 +107,17 @@ TEST_F(CorvanectlTest, WatchConfiguresEachReaderOnceInOrderOfArrival)
 // station opens it. It went away; it does not need the udev rule.
 TEST_F(CorvanectlTest, WatchReportsAReaderGoneRightAfterArrivingAndGoesOn)
 {
-    int stop[2];
-    ASSERT_EQ(::pipe(stop), 0);
-    std::atomic<bool> listening{false};
-    std::istringstream profile(R"({"mode": "hf"})");
-    std::ostringstream out, err;
-    Streams streams{profile, out, err, stop[0],
-                    [](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
-                    &listening};
-    int status = -1;
+    Station station(R"({"mode": "hf"})");
     // Its node is gone before the station hears of it.
     attach({}, "GONE");
     ASSERT_EQ(::unlink((bench_.root() + "/dev/hidraw0").c_str()), 0);
     attach({}, "STAYS");
-    std::thread station([&] {
-        const char* argv[] = {"corvanectl", "apply", "-", "--watch"};
-        status = corvanectl::run(4, argv, streams);
-    });
-    waitFor([&] { return listening.load(); });
+    station.start();
     bench_.announce(numbers_[0]);
     bench_.announce(numbers_[1]);
     waitFor([&] { return reader(1).requests().size() == 2; });
-    const char byte = 1;
-    ASSERT_EQ(::write(stop[1], &byte, 1), 1);
-    station.join();
-    ::close(stop[0]);
-    ::close(stop[1]);
-
-    EXPECT_EQ(status, 5);
-    const std::string lines = out.str();
+    EXPECT_EQ(station.stop(), 5);
+    const std::string lines = station.output();
     EXPECT_THAT(lines, HasSubstr("/dev/hidraw0 (serial GONE): failed: /dev/hidraw0: the reader went away"));
     EXPECT_THAT(lines, ::testing::Not(HasSubstr("udev rule")));
     EXPECT_THAT(lines, HasSubstr("/dev/hidraw1 (serial STAYS): configured and verified\n"));
@@ -116,15 +128,7 @@ TEST_F(CorvanectlTest, WatchReportsAReaderGoneRightAfterArrivingAndGoesOn)
 // and it is still one line.
 TEST_F(CorvanectlTest, WatchPrintsOneLineForAReaderThatCannotBeOpened)
 {
-    int stop[2];
-    ASSERT_EQ(::pipe(stop), 0);
-    std::atomic<bool> listening{false};
-    std::istringstream profile(R"({"mode": "hf"})");
-    std::ostringstream out, err;
-    Streams streams{profile, out, err, stop[0],
-                    [](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
-                    &listening};
-    int status = -1;
+    Station station(R"({"mode": "hf"})");
     // A node that is there but cannot be opened for reading and writing,
     // made so before the station listens.
     attach({}, "LOCKED");
@@ -132,22 +136,12 @@ TEST_F(CorvanectlTest, WatchPrintsOneLineForAReaderThatCannotBeOpened)
     ASSERT_EQ(::unlink(node.c_str()), 0);
     ASSERT_EQ(::mkdir(node.c_str(), 0755), 0);
     attach({}, "NEXT");
-    std::thread station([&] {
-        const char* argv[] = {"corvanectl", "apply", "-", "--watch"};
-        status = corvanectl::run(4, argv, streams);
-    });
-    waitFor([&] { return listening.load(); });
+    station.start();
     bench_.announce(numbers_[0]);
     bench_.announce(numbers_[1]);
     waitFor([&] { return reader(1).requests().size() == 2; });
-    const char byte = 1;
-    ASSERT_EQ(::write(stop[1], &byte, 1), 1);
-    station.join();
-    ::close(stop[0]);
-    ::close(stop[1]);
-
-    EXPECT_EQ(status, 3);
-    std::istringstream lines(out.str());
+    EXPECT_EQ(station.stop(), 3);
+    std::istringstream lines(station.output());
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));
     EXPECT_THAT(line, ::testing::StartsWith("/dev/hidraw0 (serial LOCKED): failed: "));
@@ -158,31 +152,13 @@ TEST_F(CorvanectlTest, WatchPrintsOneLineForAReaderThatCannotBeOpened)
 
 TEST_F(CorvanectlTest, WatchPrintsJsonLines)
 {
-    int stop[2];
-    ASSERT_EQ(::pipe(stop), 0);
-    std::atomic<bool> listening{false};
-    std::istringstream profile(R"({"ic7_formats": ["14H17D_Reverse"]})");
-    std::ostringstream out, err;
-    Streams streams{profile, out, err, stop[0],
-                    [](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
-                    &listening};
-    int status = -1;
-    std::thread station([&] {
-        const char* argv[] = {"corvanectl", "--json", "apply", "-", "--watch"};
-        status = corvanectl::run(5, argv, streams);
-    });
-    waitFor([&] { return listening.load(); });
+    Station station(R"({"ic7_formats": ["14H17D_Reverse"]})", /*json=*/true);
+    station.start();
     attach({}, "ONLY");
     bench_.announce(numbers_[0]);
     waitFor([&] { return reader(0).requests().size() == 2; });
-    const char byte = 1;
-    ASSERT_EQ(::write(stop[1], &byte, 1), 1);
-    station.join();
-    ::close(stop[0]);
-    ::close(stop[1]);
-
-    EXPECT_EQ(status, 0);
-    std::istringstream lines(out.str());
+    EXPECT_EQ(station.stop(), 0);
+    std::istringstream lines(station.output());
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));
     const nlohmann::json result = nlohmann::json::parse(line);
