@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <hidapi/hidapi.h>
 
+#include <chrono>
 #include <thread>
 #include <vector>
 
@@ -65,6 +66,46 @@ void SearchHidapi(benchmark::State& state)
 
 BENCHMARK(SearchDevOpenClose)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 BENCHMARK(SearchHidapi)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
+
+// Both ways in turns on one machine, so that a slower moment of the host
+// weighs on both alike: the time is ours, the counter `vs_hidapi` is our
+// time over hidapi's.
+void SearchBesideHidapi(benchmark::State& state)
+{
+    sim::ReaderBench bench;
+    sim::VirtualReader reader;
+    if (!bench.usable()) {
+        state.SkipWithError("needs umockdev-wrapper");
+        return;
+    }
+    addMachine(bench, reader, int(state.range(0)));
+    reader::platform::HidrawPlatform hid;
+    reader::PellixLibrary library(hid, nullptr);
+    hid_init();
+    using Clock = std::chrono::steady_clock;
+    Clock::duration ours{}, theirs{};
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        if (library.open() != 0) state.SkipWithError("reader not found");
+        library.close();
+        const auto between = Clock::now();
+        hid_device_info* all = hid_enumerate(0, 0);
+        const hid_device_info* found = all;
+        while (found && !(found->vendor_id == 0xFFFF && found->product_id == 0x0035))
+            found = found->next;
+        hid_device* device = found ? hid_open_path(found->path) : nullptr;
+        if (!device) state.SkipWithError("hidapi found no reader");
+        else hid_close(device);
+        hid_free_enumeration(all);
+        const auto end = Clock::now();
+        ours += between - start;
+        theirs += end - between;
+        state.SetIterationTime(std::chrono::duration<double>(between - start).count());
+    }
+    hid_exit();
+    if (theirs.count() > 0) state.counters["vs_hidapi"] = double(ours.count()) / double(theirs.count());
+}
+BENCHMARK(SearchBesideHidapi)->Arg(1)->Arg(16)->Arg(64)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Lists the readers once (the search is shared), then opens and configures
 // each from its own thread: its

@@ -38,6 +38,19 @@ udev_device* hidParent(udev_device* hidraw)
     return udev_device_get_parent_with_subsystem_devtype(hidraw, "hid", nullptr);
 }
 
+// The USB device a HID device belongs to, if it is on USB: the parent of
+// its USB interface. Walking up by subsystem alone, without asking each
+// parent its device type, spares reading the interface's uevent file.
+udev_device* usbDeviceAbove(udev_device* hid)
+{
+    udev_device* interface = hid ? udev_device_get_parent(hid) : nullptr;
+    const char* subsystem = interface ? udev_device_get_subsystem(interface) : nullptr;
+    if (!subsystem || std::strcmp(subsystem, "usb") != 0) return nullptr;
+    udev_device* usb = udev_device_get_parent(interface);
+    subsystem = usb ? udev_device_get_subsystem(usb) : nullptr;
+    return subsystem && std::strcmp(subsystem, "usb") == 0 ? usb : nullptr;
+}
+
 }  // namespace
 
 // Reads what the search needs of a hidraw node from its udev device and
@@ -48,7 +61,8 @@ bool HidrawPlatform::readInterface(udev_device* device, Interface& record)
     if (!node) return false;
     record.node = node;
     record.details.node = node;
-    if (udev_device* hid = hidParent(device)) {
+    udev_device* hid = hidParent(device);
+    if (hid) {
         record.hidSyspath = udev_device_get_syspath(hid);
         unsigned bus = 0, vendor = 0, product = 0;
         const char* hidId = udev_device_get_property_value(hid, "HID_ID");
@@ -60,8 +74,7 @@ bool HidrawPlatform::readInterface(udev_device* device, Interface& record)
     }
     // The release number, serial and port path come from the USB device,
     // where there is one.
-    if (udev_device* usb =
-            udev_device_get_parent_with_subsystem_devtype(device, "usb", "usb_device")) {
+    if (udev_device* usb = usbDeviceAbove(hid)) {
         if (const char* bcd = udev_device_get_sysattr_value(usb, "bcdDevice"))
             record.bcdDevice = uint16_t(std::strtoul(bcd, nullptr, 16));
         if (const char* serial = udev_device_get_sysattr_value(usb, "serial")) {
