@@ -12,17 +12,10 @@
 
 namespace {
 
-using bench::addMachine;
-
 void DevOpen(benchmark::State& state)
 {
-    sim::ReaderBench bench;
-    sim::VirtualReader reader;
-    if (!bench.usable()) {
-        state.SkipWithError("needs umockdev-wrapper");
-        return;
-    }
-    addMachine(bench, reader, int(state.range(0)));
+    const bench::Machine machine(state, int(state.range(0)));
+    if (!machine.ready()) return;
     reader::platform::HidrawPlatform hid;
     reader::PellixLibrary library(hid, nullptr);  // trace off: the search alone
     for (auto _ : state) {
@@ -35,13 +28,8 @@ BENCHMARK(DevOpen)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 // Time of one command beyond its fixed 200 ms wait.
 void CommandAboveItsWait(benchmark::State& state)
 {
-    sim::ReaderBench bench;
-    sim::VirtualReader reader;
-    if (!bench.usable()) {
-        state.SkipWithError("needs umockdev-wrapper");
-        return;
-    }
-    addMachine(bench, reader, 1);
+    const bench::Machine machine(state, 1);
+    if (!machine.ready()) return;
     reader::platform::HidrawPlatform hid;
     reader::PellixLibrary library(hid, nullptr);
     if (library.open() != 0) {

@@ -16,18 +16,11 @@
 
 namespace {
 
-using bench::addMachine;
-
 // DevOpen + DevClose of the reader library (its trace written nowhere).
 void SearchDevOpenClose(benchmark::State& state)
 {
-    sim::ReaderBench bench;
-    sim::VirtualReader reader;
-    if (!bench.usable()) {
-        state.SkipWithError("needs umockdev-wrapper");
-        return;
-    }
-    addMachine(bench, reader, int(state.range(0)));
+    const bench::Machine machine(state, int(state.range(0)));
+    if (!machine.ready()) return;
     reader::platform::HidrawPlatform hid;
     reader::PellixLibrary library(hid, nullptr);
     for (auto _ : state) {
@@ -36,30 +29,30 @@ void SearchDevOpenClose(benchmark::State& state)
     }
 }
 
-// hidapi's way to the same reader on the same machine. hidapi 0.13 finds
-// nothing on this bench when asked for a vendor and product (the bench's
-// uevent files do not carry what its filter reads), so every interface is
-// enumerated and the reader picked from the list: somewhat more work than
-// the filtered call.
+// hidapi's way to the same reader on the same machine; false when it finds
+// none. hidapi 0.13 finds nothing on this bench when asked for a vendor and
+// product (the bench's uevent files do not carry what its filter reads), so
+// every interface is enumerated and the reader picked from the list:
+// somewhat more work than the filtered call.
+bool openAndCloseWithHidapi()
+{
+    hid_device_info* all = hid_enumerate(0, 0);
+    const hid_device_info* found = all;
+    while (found && !(found->vendor_id == 0xFFFF && found->product_id == 0x0035))
+        found = found->next;
+    hid_device* device = found ? hid_open_path(found->path) : nullptr;
+    if (device) hid_close(device);
+    hid_free_enumeration(all);
+    return device != nullptr;
+}
+
 void SearchHidapi(benchmark::State& state)
 {
-    sim::ReaderBench bench;
-    sim::VirtualReader reader;
-    if (!bench.usable()) {
-        state.SkipWithError("needs umockdev-wrapper");
-        return;
-    }
-    addMachine(bench, reader, int(state.range(0)));
+    const bench::Machine machine(state, int(state.range(0)));
+    if (!machine.ready()) return;
     hid_init();
     for (auto _ : state) {
-        hid_device_info* all = hid_enumerate(0, 0);
-        const hid_device_info* found = all;
-        while (found && !(found->vendor_id == 0xFFFF && found->product_id == 0x0035))
-            found = found->next;
-        hid_device* device = found ? hid_open_path(found->path) : nullptr;
-        if (!device) state.SkipWithError("reader not found");
-        else hid_close(device);
-        hid_free_enumeration(all);
+        if (!openAndCloseWithHidapi()) state.SkipWithError("reader not found");
     }
     hid_exit();
 }
@@ -72,13 +65,8 @@ BENCHMARK(SearchHidapi)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond)
 // time over hidapi's.
 void SearchBesideHidapi(benchmark::State& state)
 {
-    sim::ReaderBench bench;
-    sim::VirtualReader reader;
-    if (!bench.usable()) {
-        state.SkipWithError("needs umockdev-wrapper");
-        return;
-    }
-    addMachine(bench, reader, int(state.range(0)));
+    const bench::Machine machine(state, int(state.range(0)));
+    if (!machine.ready()) return;
     reader::platform::HidrawPlatform hid;
     reader::PellixLibrary library(hid, nullptr);
     hid_init();
@@ -89,14 +77,7 @@ void SearchBesideHidapi(benchmark::State& state)
         if (library.open() != 0) state.SkipWithError("reader not found");
         library.close();
         const auto between = Clock::now();
-        hid_device_info* all = hid_enumerate(0, 0);
-        const hid_device_info* found = all;
-        while (found && !(found->vendor_id == 0xFFFF && found->product_id == 0x0035))
-            found = found->next;
-        hid_device* device = found ? hid_open_path(found->path) : nullptr;
-        if (!device) state.SkipWithError("hidapi found no reader");
-        else hid_close(device);
-        hid_free_enumeration(all);
+        if (!openAndCloseWithHidapi()) state.SkipWithError("hidapi found no reader");
         const auto end = Clock::now();
         ours += between - start;
         theirs += end - between;
@@ -108,8 +89,8 @@ void SearchBesideHidapi(benchmark::State& state)
 BENCHMARK(SearchBesideHidapi)->Arg(1)->Arg(16)->Arg(64)->UseManualTime()->Unit(benchmark::kMicrosecond);
 
 // Lists the readers once (the search is shared), then opens and configures
-// each from its own thread: its
-// ID formats and mode written and the ID formats read back.
+// each from its own thread: its ID formats and mode written and the ID
+// formats read back.
 void ConfigureReadersInParallel(benchmark::State& state)
 {
     sim::ReaderBench bench;
