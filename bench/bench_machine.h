@@ -3,39 +3,49 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
+#include <vector>
+
 #include "report_descriptors.h"
 #include "umockdev_bench.h"
 #include "virtual_reader.h"
 
 namespace bench {
 
-// A machine with `count` HID interfaces, the reader last.
-inline void addMachine(sim::ReaderBench& bench, sim::VirtualReader& reader, int count)
-{
-    for (int i = 0; i + 1 < count; ++i)
-        bench.add({.vendorId = 0x046D, .productId = 0xC31C,
-                   .reportDescriptor = sim::keyboardReportDescriptor()});
-    bench.add({.reader = &reader});
-}
+// What a machine holds: keyboards first, then readers.
+struct Layout {
+    int keyboards = 0;
+    int readers = 1;
+};
+// `count` HID interfaces, one reader, the last.
+inline Layout readerLast(int count) { return {.keyboards = count - 1, .readers = 1}; }
+// `count` readers and nothing else.
+inline Layout readersOnly(int count) { return {.keyboards = 0, .readers = count}; }
 
-// A benchmark's machine of `count` HID interfaces, the reader last; ready()
-// is false, and the benchmark skipped, when not run under umockdev-wrapper.
+// A benchmark's machine; ready() is false, and the benchmark skipped, when
+// not run under umockdev-wrapper.
 class Machine {
 public:
-    Machine(benchmark::State& state, int count)
+    Machine(benchmark::State& state, Layout layout)
     {
         if (!bench_.usable()) {
             state.SkipWithError("needs umockdev-wrapper");
             return;
         }
-        addMachine(bench_, reader_, count);
+        for (int i = 0; i < layout.keyboards; ++i)
+            bench_.add({.vendorId = 0x046D, .productId = 0xC31C,
+                        .reportDescriptor = sim::keyboardReportDescriptor()});
+        for (int i = 0; i < layout.readers; ++i) {
+            readers_.push_back(std::make_unique<sim::VirtualReader>());
+            bench_.add({.reader = readers_.back().get()});
+        }
         ready_ = true;
     }
     bool ready() const { return ready_; }
 
 private:
     sim::ReaderBench bench_;
-    sim::VirtualReader reader_;
+    std::vector<std::unique_ptr<sim::VirtualReader>> readers_;
     bool ready_ = false;
 };
 

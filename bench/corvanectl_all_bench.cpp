@@ -5,33 +5,34 @@
 // The figure to compare is the real time of /16 over that of /1.
 #include <benchmark/benchmark.h>
 
-#include <memory>
 #include <sstream>
+#include <string>
 #include <vector>
 
 #include "application.h"
-#include "umockdev_bench.h"
+#include "bench_machine.h"
 
 namespace {
 
+// Runs one command line in this process; what it said on standard error
+// when it failed, else nothing.
+std::string corvanectl(std::vector<const char*> args)
+{
+    args.insert(args.begin(), "corvanectl");
+    std::istringstream in;
+    std::ostringstream out, err;
+    corvanectl::Streams streams{in, out, err};
+    const int status = corvanectl::run(int(args.size()), args.data(), streams);
+    return status == 0 ? std::string() : "exit " + std::to_string(status) + ": " + err.str();
+}
+
 void AllReadersSetMode(benchmark::State& state)
 {
-    sim::ReaderBench bench;
-    if (!bench.usable()) {
-        state.SkipWithError("needs umockdev-wrapper");
-        return;
-    }
-    std::vector<std::unique_ptr<sim::VirtualReader>> readers;
-    for (int i = 0; i < state.range(0); ++i) {
-        readers.push_back(std::make_unique<sim::VirtualReader>());
-        bench.add({.reader = readers.back().get()});
-    }
-    const char* argv[] = {"corvanectl", "--all", "--json", "set", "--mode", "hf", "--prefix", "on"};
+    const bench::Machine machine(state, bench::readersOnly(int(state.range(0))));
+    if (!machine.ready()) return;
     for (auto _ : state) {
-        std::istringstream in;
-        std::ostringstream out, err;
-        corvanectl::Streams streams{in, out, err};
-        if (corvanectl::run(8, argv, streams) != 0) state.SkipWithError(err.str().c_str());
+        const std::string failure = corvanectl({"--all", "--json", "set", "--mode", "hf", "--prefix", "on"});
+        if (!failure.empty()) state.SkipWithError(failure.c_str());
     }
 }
 BENCHMARK(AllReadersSetMode)->Arg(1)->Arg(16)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);
@@ -39,22 +40,11 @@ BENCHMARK(AllReadersSetMode)->Arg(1)->Arg(16)->Iterations(3)->UseRealTime()->Uni
 // The listing every command starts with.
 void ListReaders(benchmark::State& state)
 {
-    sim::ReaderBench bench;
-    if (!bench.usable()) {
-        state.SkipWithError("needs umockdev-wrapper");
-        return;
-    }
-    std::vector<std::unique_ptr<sim::VirtualReader>> readers;
-    for (int i = 0; i < state.range(0); ++i) {
-        readers.push_back(std::make_unique<sim::VirtualReader>());
-        bench.add({.reader = readers.back().get()});
-    }
-    const char* argv[] = {"corvanectl", "list", "--json"};
+    const bench::Machine machine(state, bench::readersOnly(int(state.range(0))));
+    if (!machine.ready()) return;
     for (auto _ : state) {
-        std::istringstream in;
-        std::ostringstream out, err;
-        corvanectl::Streams streams{in, out, err};
-        corvanectl::run(3, argv, streams);
+        const std::string failure = corvanectl({"list", "--json"});
+        if (!failure.empty()) state.SkipWithError(failure.c_str());
     }
 }
 BENCHMARK(ListReaders)->Arg(1)->Arg(16)->Iterations(3)->UseRealTime()->Unit(benchmark::kMillisecond);

@@ -14,7 +14,7 @@ namespace {
 
 void DevOpen(benchmark::State& state)
 {
-    const bench::Machine machine(state, int(state.range(0)));
+    const bench::Machine machine(state, bench::readerLast(int(state.range(0))));
     if (!machine.ready()) return;
     reader::platform::HidrawPlatform hid;
     reader::PellixLibrary library(hid, nullptr);  // trace off: the search alone
@@ -28,7 +28,7 @@ BENCHMARK(DevOpen)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
 // Time of one command beyond its fixed 200 ms wait.
 void CommandAboveItsWait(benchmark::State& state)
 {
-    const bench::Machine machine(state, 1);
+    const bench::Machine machine(state, bench::readerLast(1));
     if (!machine.ready()) return;
     reader::platform::HidrawPlatform hid;
     reader::PellixLibrary library(hid, nullptr);

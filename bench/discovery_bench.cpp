@@ -19,7 +19,7 @@ namespace {
 // DevOpen + DevClose of the reader library (its trace written nowhere).
 void SearchDevOpenClose(benchmark::State& state)
 {
-    const bench::Machine machine(state, int(state.range(0)));
+    const bench::Machine machine(state, bench::readerLast(int(state.range(0))));
     if (!machine.ready()) return;
     reader::platform::HidrawPlatform hid;
     reader::PellixLibrary library(hid, nullptr);
@@ -48,7 +48,7 @@ bool openAndCloseWithHidapi()
 
 void SearchHidapi(benchmark::State& state)
 {
-    const bench::Machine machine(state, int(state.range(0)));
+    const bench::Machine machine(state, bench::readerLast(int(state.range(0))));
     if (!machine.ready()) return;
     hid_init();
     for (auto _ : state) {
@@ -65,7 +65,7 @@ BENCHMARK(SearchHidapi)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond)
 // time over hidapi's.
 void SearchBesideHidapi(benchmark::State& state)
 {
-    const bench::Machine machine(state, int(state.range(0)));
+    const bench::Machine machine(state, bench::readerLast(int(state.range(0))));
     if (!machine.ready()) return;
     reader::platform::HidrawPlatform hid;
     reader::PellixLibrary library(hid, nullptr);
@@ -93,14 +93,9 @@ BENCHMARK(SearchBesideHidapi)->Arg(1)->Arg(16)->Arg(64)->UseManualTime()->Unit(b
 // formats read back.
 void ConfigureReadersInParallel(benchmark::State& state)
 {
-    sim::ReaderBench bench;
-    if (!bench.usable()) {
-        state.SkipWithError("needs umockdev-wrapper");
-        return;
-    }
     const int count = int(state.range(0));
-    std::vector<sim::VirtualReader> readers(static_cast<size_t>(count));
-    for (auto& reader : readers) bench.add({.reader = &reader});
+    const bench::Machine machine(state, bench::readersOnly(count));
+    if (!machine.ready()) return;
     const auto hid = reader::systemPlatform();
     const uint8_t ids[] = {2, 3};
 
