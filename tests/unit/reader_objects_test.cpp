@@ -28,6 +28,16 @@ FakeInterface readerAt(sim::VirtualReader* reader, std::string path, std::string
     return iface;
 }
 
+// Puts one virtual reader on the fake platform and opens it.
+Result<Reader> openTheOnlyReader(platform::FakeHidPlatform& hid, sim::VirtualReader& virtualReader,
+                                 Observer* observer = nullptr)
+{
+    FakeInterface iface;
+    iface.reader = &virtualReader;
+    hid.interfaces = {iface};
+    return openReader(hid, Selector::first(), observer);
+}
+
 FakeInterface keyboard()
 {
     FakeInterface iface;
@@ -241,10 +251,7 @@ TEST_P(CommandSetsTest, WaitsAndStatusesAreTheLibraries)
     const Operation& op = GetParam();
     sim::VirtualReader virtualReader;
     platform::FakeHidPlatform hid;
-    FakeInterface iface;
-    iface.reader = &virtualReader;
-    hid.interfaces = {iface};
-    auto reader = openReader(hid, Selector::first());
+    auto reader = openTheOnlyReader(hid, virtualReader);
     ASSERT_TRUE(reader.ok());
     hid.sleeps.clear();
     virtualReader.setFault(op.fault);
@@ -302,10 +309,7 @@ TEST(ReaderObjectTest, BothCommandSetsReachOneReader)
 {
     sim::VirtualReader virtualReader;
     platform::FakeHidPlatform hid;
-    FakeInterface iface;
-    iface.reader = &virtualReader;
-    hid.interfaces = {iface};
-    auto reader = openReader(hid, Selector::first());
+    auto reader = openTheOnlyReader(hid, virtualReader);
     ASSERT_TRUE(reader.ok());
 
     EXPECT_FALSE(reader->setIdFormats(kTwoCodes));
@@ -342,11 +346,8 @@ TEST(ReaderObjectTest, ObserverSeesTheSearchAndEveryFrame)
 {
     sim::VirtualReader virtualReader;
     platform::FakeHidPlatform hid;
-    FakeInterface iface;
-    iface.reader = &virtualReader;
-    hid.interfaces = {iface};
     Lines lines;
-    auto reader = openReader(hid, Selector::first(), &lines);
+    auto reader = openTheOnlyReader(hid, virtualReader, &lines);
     ASSERT_TRUE(reader.ok());
     EXPECT_EQ(lines.text.back(), "opened /fake/hidraw0");
     lines.text.clear();
