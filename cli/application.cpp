@@ -174,14 +174,6 @@ Fault chooseReaders(reader::platform::HidPlatform& hid, const CommandLine& line,
     return {ExitStatus::NoneChosen, message};
 }
 
-std::string oneLine(std::string text)
-{
-    while (!text.empty() && text.back() == '\n') text.pop_back();
-    for (char& c : text)
-        if (c == '\n') c = ';';
-    return text;
-}
-
 int runOnChosen(reader::platform::HidPlatform& hid, const CommandLine& line, const Request& request,
                 Streams& io, FrameLog* log)
 {
@@ -223,7 +215,7 @@ int runOnChosen(reader::platform::HidPlatform& hid, const CommandLine& line, con
         if (display) notice = [&, i](const std::string& step) { display->step(i, step); };
         outcomes[i] = runOn(hid, readers[i], request, log, notice);
         const bool failed = bool(outcomes[i].fault);
-        const std::string text = failed ? oneLine(outcomes[i].fault.message) : oneLine(outcomes[i].text);
+        const std::string text = failed ? oneLine(outcomes[i].fault.message) : oneLine(outcomes[i].text, ";");
         if (display) {
             display->finish(i, failed, text);
         } else if (!line.json) {

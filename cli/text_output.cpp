@@ -1,5 +1,6 @@
 #include "text_output.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
@@ -66,6 +67,22 @@ std::string printable(std::string_view text)
         text.remove_prefix(escaped);
     }
     return safe;
+}
+
+std::string oneLine(std::string_view text, std::string_view separator)
+{
+    std::string line;
+    while (!text.empty()) {
+        const size_t end = std::min(text.find('\n'), text.size());
+        std::string_view part = text.substr(0, end);
+        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
+        if (!part.empty()) {
+            if (!line.empty()) line += separator;
+            line += part;
+        }
+        text.remove_prefix(std::min(end + 1, text.size()));
+    }
+    return line;
 }
 
 std::string jsonText(const nlohmann::json& value, int indent)

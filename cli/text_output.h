@@ -13,6 +13,11 @@ namespace corvanectl {
 // a reader cannot move the cursor, clear the screen or retitle the window.
 std::string printable(std::string_view text);
 
+// A text of several lines on one, for the line a reader gets in --all and
+// in the station: its lines without their indent, empty ones dropped,
+// joined by `separator`.
+std::string oneLine(std::string_view text, std::string_view separator = " ");
+
 // JSON as printed: text that is not UTF-8 is replaced by U+FFFD rather than
 // refused (nlohmann's default throws); control characters are escaped by JSON.
 std::string jsonText(const nlohmann::json& value, int indent = -1);

@@ -44,22 +44,6 @@ std::optional<ReaderInfo> arrivedReader(reader::platform::HidPlatform& hid, cons
     return std::nullopt;
 }
 
-// A message on one line: the station prints one line per reader, and some
-// messages (the access advice) span several.
-std::string oneLine(const std::string& message)
-{
-    std::string line;
-    for (size_t start = 0; start < message.size();) {
-        size_t end = message.find('\n', start);
-        if (end == std::string::npos) end = message.size();
-        std::string_view part(message.data() + start, end - start);
-        while (!part.empty() && part.front() == ' ') part.remove_prefix(1);
-        if (!part.empty()) line += (line.empty() ? "" : " ") + std::string(part);
-        start = end + 1;
-    }
-    return line;
-}
-
 // Runs the request on a reader that has just arrived. Its node was made
 // for the add event: one that is missing by the time it is opened went
 // away with its reader, and is no reader that needs the udev rule.

@@ -36,6 +36,15 @@ INSTANTIATE_TEST_SUITE_P(
         PrintableCase{"Empty", "", ""}),
     [](const auto& param) { return std::string(param.param.name); });
 
+TEST(OneLine, JoinsLinesWithoutIndentOrEmptyOnes)
+{
+    EXPECT_EQ(oneLine("cannot be opened:\n  sudo cp rule /etc\n\n(the rule ships)\n"),
+              "cannot be opened: sudo cp rule /etc (the rule ships)");
+    EXPECT_EQ(oneLine("version: VR-1.0.0\nmode: dual\n", ";"), "version: VR-1.0.0;mode: dual");
+    EXPECT_EQ(oneLine("one line"), "one line");
+    EXPECT_EQ(oneLine("\n\n"), "");
+}
+
 TEST(JsonText, ReplacesWhatIsNotUtf8InsteadOfThrowing)
 {
     const nlohmann::json value = {{"version", "VR\xFF"}, {"serial", "a\x1B"}};
