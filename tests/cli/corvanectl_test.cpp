@@ -440,6 +440,31 @@ TEST_F(CorvanectlTest, AllReportsAReaderUnpluggedMidwayAndConfiguresTheOthers)
     EXPECT_THAT(human.out, HasSubstr("/dev/hidraw0 (serial SN1): version: VR-1.0.0;"));
 }
 
+// With --all the status is that of the first reader that failed, in the
+// order of the list, whichever failed first in time; each reader's own
+// status is in its result.
+TEST_F(CorvanectlTest, AllExitsWithTheFirstFailureInListOrder)
+{
+    attach({}, "SN1");
+    attach({}, "SN2", sim::ReaderFault::Refusal);
+    attach({}, "SN3");
+    Ran run;
+    {
+        const std::jthread puller = unplugOnFirstRequest(2);
+        run = corvanectl({"--all", "--json", "set", "--prefix", "on"});
+    }
+    EXPECT_EQ(run.status, 4) << run.out;
+    const nlohmann::json results = run.json();
+    ASSERT_EQ(results.size(), 3u);
+    const int statuses[] = {0, 4, 5};
+    for (size_t i = 0; i < 3; ++i) {
+        EXPECT_EQ(results[i]["serial"], "SN" + std::to_string(i + 1));
+        EXPECT_EQ(results[i]["exit_status"], statuses[i]) << results[i];
+        EXPECT_EQ(results[i]["ok"], statuses[i] == 0);
+    }
+    EXPECT_EQ(reader(0).settings().enter, 1);
+}
+
 // On a terminal --all shows each reader's steps as they happen and ends
 // with every outcome and a count.
 TEST_F(CorvanectlTest, AllOnATerminalShowsProgressLiveAndEndsWithEveryOutcome)

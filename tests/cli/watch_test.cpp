@@ -13,9 +13,17 @@ namespace {
 
 using ::testing::HasSubstr;
 
-void waitFor(const std::function<bool()>& condition)
+// Waits until the condition holds; false if it never came to hold. The
+// bound only keeps a station that went astray from hanging the run: it is
+// far beyond what any of these tests needs.
+[[nodiscard]] bool waitFor(const std::function<bool()>& condition)
 {
-    while (!condition()) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (!condition()) {
+        if (std::chrono::steady_clock::now() > giveUp) return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+    }
+    return true;
 }
 
 // A provisioning station run in this process with a profile on standard
@@ -41,7 +49,7 @@ public:
             if (json_) argv.insert(argv.begin() + 1, "--json");
             status_ = corvanectl::run(int(argv.size()), argv.data(), streams_);
         });
-        waitFor([&] { return listening_.load(); });
+        EXPECT_TRUE(waitFor([&] { return listening_.load(); })) << "the station never listened";
     }
     // Ends the station; its exit status.
     int stop()
@@ -78,12 +86,13 @@ TEST_F(CorvanectlTest, WatchConfiguresEachReaderOnceInOrderOfArrival)
     attach({}, "THIRD");
     for (int number : numbers_) bench_.announce(number);
     bench_.announce(numbers_[0]);  // a second add event for the same node
+    // Events are handled in order: once a reader announced after the
+    // repeated event is configured, the repeated event has been handled.
+    attach({}, "LAST");
+    bench_.announce(numbers_[3]);
 
-    // set prefix, set mode, and both read back; the refusing one stops at the first.
-    waitFor([&] {
-        return reader(0).requests().size() == 4 && reader(1).requests().size() == 1 &&
-               reader(2).requests().size() == 4;
-    });
+    // set prefix, set mode, and both read back.
+    ASSERT_TRUE(waitFor([&] { return reader(3).requests().size() >= 4; }));
     EXPECT_EQ(station.stop(), 4);
     const std::string lines = station.output();
     const size_t first = lines.find("/dev/hidraw0 (serial FIRST): configured and verified\n");
@@ -95,12 +104,17 @@ TEST_F(CorvanectlTest, WatchConfiguresEachReaderOnceInOrderOfArrival)
     EXPECT_LT(first, refused);
     EXPECT_LT(refused, third);
     EXPECT_EQ(lines.find("serial FIRST", lines.find('\n', first)), std::string::npos) << "configured twice";
-    EXPECT_THAT(lines, HasSubstr("Readers configured: 2, failed: 1\n"));
-    for (size_t i : {0u, 2u}) {
+    const size_t last = lines.find("/dev/hidraw3 (serial LAST): configured and verified\n");
+    ASSERT_NE(last, std::string::npos) << lines;
+    EXPECT_LT(third, last);
+    EXPECT_THAT(lines, HasSubstr("Readers configured: 3, failed: 1\n"));
+    for (size_t i : {0u, 2u, 3u}) {
         EXPECT_EQ(reader(i).settings().enter, 1);
         EXPECT_EQ(reader(i).settings().mode, 1);
     }
-    EXPECT_EQ(reader(0).requests().size(), 4u);
+    // The refusing one stopped at the first request.
+    const size_t requests[] = {4, 1, 4, 4};
+    for (size_t i = 0; i < 4; ++i) EXPECT_EQ(reader(i).requests().size(), requests[i]) << i;
 }
 
 // A reader pulled out right after it arrived: its node is gone when the
@@ -115,7 +129,7 @@ TEST_F(CorvanectlTest, WatchReportsAReaderGoneRightAfterArrivingAndGoesOn)
     station.start();
     bench_.announce(numbers_[0]);
     bench_.announce(numbers_[1]);
-    waitFor([&] { return reader(1).requests().size() == 2; });
+    EXPECT_TRUE(waitFor([&] { return reader(1).requests().size() == 2; }));
     EXPECT_EQ(station.stop(), 5);
     const std::string lines = station.output();
     EXPECT_THAT(lines, HasSubstr("/dev/hidraw0 (serial GONE): failed: /dev/hidraw0: the reader went away"));
@@ -139,7 +153,7 @@ TEST_F(CorvanectlTest, WatchPrintsOneLineForAReaderThatCannotBeOpened)
     station.start();
     bench_.announce(numbers_[0]);
     bench_.announce(numbers_[1]);
-    waitFor([&] { return reader(1).requests().size() == 2; });
+    EXPECT_TRUE(waitFor([&] { return reader(1).requests().size() == 2; }));
     EXPECT_EQ(station.stop(), 3);
     std::istringstream lines(station.output());
     std::string line;
@@ -156,7 +170,7 @@ TEST_F(CorvanectlTest, WatchPrintsJsonLines)
     station.start();
     attach({}, "ONLY");
     bench_.announce(numbers_[0]);
-    waitFor([&] { return reader(0).requests().size() == 2; });
+    EXPECT_TRUE(waitFor([&] { return reader(0).requests().size() == 2; }));
     EXPECT_EQ(station.stop(), 0);
     std::istringstream lines(station.output());
     std::string line;
