@@ -6,8 +6,7 @@ namespace corvanectl {
 
 void VerboseObserver::search(const reader::SearchEvent& event)
 {
-    const std::string text = reader::eventText(event);
-    if (!text.empty()) log_.note(name_, text);
+    for (const std::string& line : reader::eventLines(event)) log_.note(name_, line);
 }
 
 void VerboseObserver::transfer(const reader::TransferEvent& event)

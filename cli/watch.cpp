@@ -1,6 +1,5 @@
 #include "watch.h"
 
-#include <libudev.h>
 #include <poll.h>
 
 #include <optional>
@@ -34,9 +33,9 @@ namespace {
 
 // The reader behind a hidraw node that has just been added, as the core
 // lists it; nullopt when the node is no reader.
-std::optional<ReaderInfo> arrivedReader(reader::platform::HidPlatform& hid, const char* node)
+std::optional<ReaderInfo> arrivedReader(reader::platform::HidPlatform& hid, const std::string& node)
 {
-    if (!node) return std::nullopt;
+    if (node.empty()) return std::nullopt;
     auto listed = attachedReaders(hid, nullptr);
     if (!listed) return std::nullopt;
     for (ReaderInfo& reader : listed.value())
@@ -50,9 +49,7 @@ std::optional<ReaderInfo> arrivedReader(reader::platform::HidPlatform& hid, cons
 ReaderOutcome configureArrived(reader::platform::HidPlatform& hid, const ReaderInfo& arrived,
                                const Request& request, FrameLog* log)
 {
-    if (!arrived.accessible && arrived.whyNot &&
-        hid.meaningOf(uint32_t(arrived.whyNot->systemError)) ==
-            reader::platform::ErrorMeaning::DeviceGone) {
+    if (!arrived.accessible && arrived.whyNot && arrived.whyNot->failure == reader::Failure::Gone) {
         ReaderOutcome outcome;
         outcome.fault = {ExitStatus::TransferFailed,
                          arrived.node + ": the reader went away before it could be configured"};
@@ -67,21 +64,17 @@ WatchSummary watchAndApply(reader::platform::HidPlatform& hid, const Request& re
                            FrameLog* log, int stopFd, void (*ready)(void*), void* readyContext)
 {
     WatchSummary summary;
-    udev* context = udev_new();
-    udev_monitor* monitor = context ? udev_monitor_new_from_netlink(context, "udev") : nullptr;
-    if (!monitor) {
+    auto watch = hid.watch();
+    if (!watch) {
         err << "corvanectl: cannot watch for readers (no udev monitor)\n";
-        if (context) udev_unref(context);
         summary.firstFailure = ExitStatus::TransferFailed;
         return summary;
     }
-    udev_monitor_filter_add_match_subsystem_devtype(monitor, "hidraw", nullptr);
-    udev_monitor_enable_receiving(monitor);
     if (!json) err << "Waiting for readers; Ctrl-C ends.\n" << std::flush;
     if (ready) ready(readyContext);
 
     std::set<std::string> present;  // configured and not yet unplugged
-    pollfd fds[2] = {{udev_monitor_get_fd(monitor), POLLIN, 0}, {stopFd, POLLIN, 0}};
+    pollfd fds[2] = {{(*watch)->pollDescriptor(), POLLIN, 0}, {stopFd, POLLIN, 0}};
     for (;;) {
         if (poll(fds, stopFd >= 0 ? 2 : 1, -1) < 0) {
             if (errno == EINTR) continue;
@@ -97,15 +90,14 @@ WatchSummary watchAndApply(reader::platform::HidPlatform& hid, const Request& re
         // POLLERR is an overrun of the monitor's socket: receiving takes the
         // error off it (and returns nothing), else poll would report it again
         // at once, for ever.
-        udev_device* device = udev_monitor_receive_device(monitor);
-        if (!device) continue;
-        const std::string action = udev_device_get_action(device) ? udev_device_get_action(device) : "";
-        const std::string syspath = udev_device_get_syspath(device);
-        if (action == "remove") {
-            present.erase(syspath);
-        } else if (action == "add" && !present.count(syspath)) {
-            if (const auto reader = arrivedReader(hid, udev_device_get_devnode(device))) {
-                present.insert(syspath);
+        const auto received = (*watch)->receive();
+        if (!received || !*received) continue;
+        const reader::platform::HotplugEvent& event = **received;
+        if (event.kind == reader::platform::HotplugEvent::Kind::Removed) {
+            present.erase(event.path);
+        } else if (!present.count(event.path)) {
+            if (const auto reader = arrivedReader(hid, event.node)) {
+                present.insert(event.path);
                 const ReaderOutcome outcome = configureArrived(hid, *reader, request, log);
                 ++(outcome.fault ? summary.failed : summary.configured);
                 if (outcome.fault && summary.firstFailure == ExitStatus::Success)
@@ -120,10 +112,7 @@ WatchSummary watchAndApply(reader::platform::HidPlatform& hid, const Request& re
                 out << std::flush;
             }
         }
-        udev_device_unref(device);
     }
-    udev_monitor_unref(monitor);
-    udev_unref(context);
     if (json)
         out << jsonText({{"summary", {{"configured", summary.configured}, {"failed", summary.failed}}}})
             << '\n';

@@ -11,10 +11,9 @@ namespace reader {
 
 using namespace commands;
 
-Failure transferFailure(platform::HidPlatform& hid, uint32_t systemError)
+Failure transferFailure(const Error& error)
 {
-    return hid.meaningOf(systemError) == platform::ErrorMeaning::DeviceGone ? Failure::Gone
-                                                                             : Failure::TransferFailed;
+    return error.failure == Failure::Gone ? Failure::Gone : Failure::TransferFailed;
 }
 
 int32_t NewerCommandSet::fail(Failure failure, uint32_t systemError)
@@ -29,14 +28,14 @@ int32_t NewerCommandSet::setFeature(const uint8_t* data, uint32_t length)
     std::memset(reportBuffer_, 0, sizeof reportBuffer_);
     if (length > 0) std::memcpy(reportBuffer_, data, length);
     const uint32_t transferLength = connection_->transferLength(kReportBufferSize);
-    if (hid_->setFeature(connection_->deviceHandle, reportBuffer_, transferLength)) {
+    const Status failed = sendFeature(*hid_, *connection_, {reportBuffer_, transferLength});
+    if (!failed) {
         report({.kind = TransferKind::Sent, .report = {reportBuffer_, transferLength}});
         return kSuccess;
     }
-    const uint32_t error = hid_->lastError();
-    report({.kind = TransferKind::SendFailed, .error = error});
-    hid_->sleep(kFailedTransferPauseMs);
-    return fail(transferFailure(*hid_, error), error);
+    report({.kind = TransferKind::SendFailed, .error = failed->systemError});
+    hid_->clock().sleep(kFailedTransferPauseMs);
+    return fail(transferFailure(*failed), uint32_t(failed->systemError));
 }
 
 int32_t NewerCommandSet::getFeature(uint8_t* data)
@@ -47,22 +46,22 @@ int32_t NewerCommandSet::getFeature(uint8_t* data)
     // The report id asked for is whatever stands first in the buffer: the
     // id of the last report sent or read.
     const uint32_t length = connection_->transferLength(kReportBufferSize);
-    if (hid_->getFeature(connection_->deviceHandle, reportBuffer_, length)) {
+    const Status failed = fetchFeature(*hid_, *connection_, {reportBuffer_, length});
+    if (!failed) {
         report({.kind = TransferKind::Fetched, .report = {reportBuffer_, length}});
         std::memcpy(data, reportBuffer_, length);
         return kSuccess;
     }
-    const uint32_t error = hid_->lastError();
-    report({.kind = TransferKind::FetchFailed, .error = error});
-    hid_->sleep(kFailedTransferPauseMs);
-    return fail(transferFailure(*hid_, error), error);
+    report({.kind = TransferKind::FetchFailed, .error = failed->systemError});
+    hid_->clock().sleep(kFailedTransferPauseMs);
+    return fail(transferFailure(*failed), uint32_t(failed->systemError));
 }
 
 int32_t NewerCommandSet::exchange(const uint8_t* request, uint8_t commandCode)
 {
     if (setFeature(request, kRequestSize) != kSuccess) return kExchangeFailed;
     report({.kind = TransferKind::Wait, .milliseconds = kAnswerWaitMs});
-    hid_->sleep(kAnswerWaitMs);
+    hid_->clock().sleep(kAnswerWaitMs);
     std::memset(receiveBuffer_, 0, kRequestSize);
     if (getFeature(receiveBuffer_) != kSuccess) return kExchangeFailed;
     parser_.parse(std::span<const uint8_t>(receiveBuffer_, ResponseParser::kScannedBytes));

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 
 #include "discovery.h"
 #include "hid_platform.h"
@@ -30,12 +31,6 @@ public:
     {
     }
     void setObserver(Observer* observer) { observer_ = observer; }
-    // After a move of the objects it points into.
-    void rebind(platform::HidPlatform& hid, const Connection& connection)
-    {
-        hid_ = &hid;
-        connection_ = &connection;
-    }
 
     // Raw transfers over the open connection.
     int32_t setFeature(const uint8_t* data, uint32_t length);
@@ -88,6 +83,6 @@ private:
 };
 
 // The failure a platform error of a transfer stands for.
-Failure transferFailure(platform::HidPlatform& hid, uint32_t systemError);
+Failure transferFailure(const Error& error);
 
 }  // namespace reader

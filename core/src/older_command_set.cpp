@@ -17,29 +17,28 @@ int32_t OlderCommandSet::run(const Exchange& exchange)
     const uint32_t length = connection_->transferLength(kReportBufferSize);
 
     bool accepted = false;
-    if (hid_->setFeature(connection_->deviceHandle, reportBuffer_, length)) {
+    platform::Clock& clock = hid_->clock();
+    if (const Status sendFailed = sendFeature(*hid_, *connection_, {reportBuffer_, length})) {
+        report({.kind = TransferKind::SendFailed, .error = sendFailed->systemError});
+        lastFailure_ = Error{transferFailure(*sendFailed), sendFailed->systemError, {}};
+    } else {
         report({.kind = TransferKind::Sent, .report = {reportBuffer_, length}});
         report({.kind = TransferKind::Wait, .milliseconds = kAnswerWaitMs});
-        hid_->sleep(kAnswerWaitMs);
-        if (hid_->getFeature(connection_->deviceHandle, reportBuffer_, length)) {
+        clock.sleep(kAnswerWaitMs);
+        if (const Status fetchFailed = fetchFeature(*hid_, *connection_, {reportBuffer_, length})) {
+            report({.kind = TransferKind::FetchFailed, .error = fetchFailed->systemError});
+            lastFailure_ = Error{transferFailure(*fetchFailed), fetchFailed->systemError, {}};
+        } else {
             report({.kind = TransferKind::Fetched, .report = {reportBuffer_, length}});
             if (exchange.extraWaitMs) {
                 report({.kind = TransferKind::Wait, .milliseconds = exchange.extraWaitMs});
-                hid_->sleep(exchange.extraWaitMs);
+                clock.sleep(exchange.extraWaitMs);
             }
             accepted = exchange.accept(lf::decodeAnswer(reportBuffer_, length));
             if (!accepted) lastFailure_ = Error{Failure::WrongAnswer, 0, {}};
-        } else {
-            const uint32_t error = hid_->lastError();
-            report({.kind = TransferKind::FetchFailed, .error = error});
-            lastFailure_ = Error{transferFailure(*hid_, error), int(error), {}};
         }
-    } else {
-        const uint32_t error = hid_->lastError();
-        report({.kind = TransferKind::SendFailed, .error = error});
-        lastFailure_ = Error{transferFailure(*hid_, error), int(error), {}};
     }
-    if (!accepted) hid_->sleep(kFailurePauseMs);
+    if (!accepted) clock.sleep(kFailurePauseMs);
     return accepted ? kSuccess : kExchangeFailed;
 }
 

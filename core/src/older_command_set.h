@@ -32,11 +32,6 @@ public:
     {
     }
     void setObserver(Observer* observer) { observer_ = observer; }
-    void rebind(platform::HidPlatform& hid, const Connection& connection)
-    {
-        hid_ = &hid;
-        connection_ = &connection;
-    }
 
     int32_t getVersion(uint8_t* data, uint8_t* length);
     int32_t setIDFormat(uint8_t code);

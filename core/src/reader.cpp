@@ -12,36 +12,33 @@ namespace {
 
 using namespace platform;
 
-ReaderInfo describe(HidPlatform& hid, const Candidate& candidate, size_t position)
+ReaderInfo describe(const InterfaceRecord& interface, size_t position)
 {
     ReaderInfo info;
     info.position = position;
-    info.path = candidate.path;
-    info.vendorId = candidate.attributes.vendorId;
-    info.productId = candidate.attributes.productId;
-    info.bcdDevice = candidate.attributes.versionNumber;
-    info.featureReportLength = candidate.capabilities.featureReportByteLength;
-    InterfaceDetails details;
-    if (hid.getInterfaceDetails(candidate.path, details)) {
-        info.node = details.node;
-        if (details.hasSerial) info.serial = details.serial;
-        info.usbPath = details.usbPath;
-    }
-    if (info.node.empty()) info.node = info.path;
+    info.path = interface.path;
+    info.node = interface.node.empty() ? interface.path : interface.node;
+    info.serial = interface.serial;
+    info.usbPath = interface.usbPath;
+    info.vendorId = interface.vendorId;
+    info.productId = interface.productId;
+    info.bcdDevice = interface.release;
+    info.featureReportLength = interface.featureReportLength;
     return info;
 }
 
-Error openError(HidPlatform& hid, uint32_t error, const std::string& node)
+// Why a reader cannot be opened, as the platform decided: no permission, gone,
+// or another reason.
+Error openError(const Error& error, const std::string& node)
 {
-    const Failure failure = hid.meaningOf(error) == ErrorMeaning::AccessDenied
-                                ? Failure::AccessDenied
-                                : Failure::OpenFailed;
-    return Error{failure, int(error), node};
+    Failure failure = Failure::OpenFailed;
+    if (error.failure == Failure::AccessDenied || error.failure == Failure::Gone) failure = error.failure;
+    return Error{failure, error.systemError, node};
 }
 
 Error searchError(const SearchResult& result)
 {
-    if (result.status == kNoDeviceInfoSet) return Error{Failure::NoDeviceList};
+    if (result.status == kNoInterfaceList) return Error{Failure::NoDeviceList};
     return Error{Failure::OutOfMemory};
 }
 
@@ -49,11 +46,10 @@ Error searchError(const SearchResult& result)
 
 class Reader::Impl {
 public:
-    Impl(HidPlatform& platform, ReaderInfo readerInfo, const Connection& opened)
-        : hid(platform), info(std::move(readerInfo)), connection(opened)
+    Impl(HidPlatform& platform, ReaderInfo readerInfo, Connection opened)
+        : hid(platform), info(std::move(readerInfo)), connection(std::move(opened))
     {
     }
-    ~Impl() { closeReader(hid, connection); }
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
@@ -116,22 +112,16 @@ Result<std::vector<ReaderInfo>> listReaders(HidPlatform& hid, Observer* observer
     std::vector<ReaderInfo> readers;
     Connection connection;
     const SearchResult result =
-        searchReaders(hid, observer, connection, [&](const Candidate& candidate) {
-            ReaderInfo info = describe(hid, candidate, readers.size() + 1);
+        searchReaders(hid, observer, connection, [&](const InterfaceRecord& interface) {
+            ReaderInfo info = describe(interface, readers.size() + 1);
             // Whether it opens for transfers is known only by opening it.
-            const Handle handle = hid.createFile(candidate.path, kGenericReadWrite,
-                                                 kShareReadWrite, kOpenExisting,
-                                                 kFlagOverlappedNormal);
-            if (handle != kInvalidHandle) {
-                info.accessible = true;
-                hid.closeHandle(handle);
-            } else {
-                info.whyNot = openError(hid, hid.lastError(), info.node);
-            }
+            const auto device = hid.open(interface.path);
+            info.accessible = device.ok();
+            if (!device) info.whyNot = openError(device.error(), info.node);
             readers.push_back(std::move(info));
             return Choice::PassOver;
         });
-    if (result.status == kNoDeviceInfoSet || result.outOfMemory) return searchError(result);
+    if (result.error) return searchError(result);
     return readers;
 }
 
@@ -141,46 +131,38 @@ Result<Reader> openReader(HidPlatform& hid, const Selector& selector, Observer* 
     size_t readersSeen = 0;
     ReaderInfo chosen;
     const SearchResult result =
-        searchReaders(hid, observer, connection, [&](const Candidate& candidate) {
-            ReaderInfo info = describe(hid, candidate, ++readersSeen);
+        searchReaders(hid, observer, connection, [&](const InterfaceRecord& interface) {
+            ReaderInfo info = describe(interface, ++readersSeen);
             if (!selector.matches(info)) return Choice::PassOver;
             chosen = std::move(info);
             return Choice::Open;
         });
     if (result.status == kOpened) {
         chosen.accessible = true;
-        auto impl = std::make_unique<Reader::Impl>(hid, std::move(chosen), connection);
+        auto impl = std::make_unique<Reader::Impl>(hid, std::move(chosen), std::move(connection));
         impl->newer.setObserver(observer);
         impl->older.setObserver(observer);
         return Reader(std::move(impl));
     }
-    if (result.status == kNoDeviceInfoSet || result.outOfMemory) return searchError(result);
-    if (result.openFailed) return openError(hid, result.openError, chosen.node);
+    if (result.chosen && result.error) return openError(*result.error, chosen.node);
+    if (result.error) return searchError(result);
     if (readersSeen == 0) return Error{Failure::NoReader};
     return Error{Failure::NotFound, 0, selector.text};
 }
 
 Result<Reader> openListed(HidPlatform& hid, const ReaderInfo& reader, Observer* observer)
 {
+    // The listing opened it a moment ago: a node that is gone now went away
+    // with its reader; no access rule would bring it back.
+    auto device = hid.open(reader.path);
+    if (!device) return openError(device.error(), reader.node);
     Connection connection;
-    connection.attributes = {sizeof(HiddAttributes), reader.vendorId, reader.productId,
-                             reader.bcdDevice};
-    connection.capabilities.featureReportByteLength = reader.featureReportLength;
-    connection.deviceHandle = hid.createFile(reader.path.c_str(), kGenericReadWrite,
-                                             kShareReadWrite, kOpenExisting,
-                                             kFlagOverlappedNormal);
-    if (!connection.isOpen()) {
-        // The listing opened it a moment ago: a node that is gone now went
-        // away with its reader; no access rule would bring it back.
-        const uint32_t error = hid.lastError();
-        if (hid.meaningOf(error) == ErrorMeaning::DeviceGone)
-            return Error{Failure::Gone, int(error), reader.node};
-        return openError(hid, error, reader.node);
-    }
+    connection.device = std::move(*device);
+    connection.featureReportLength = reader.featureReportLength;
     ReaderInfo info = reader;
     info.accessible = true;
     info.whyNot.reset();
-    auto impl = std::make_unique<Reader::Impl>(hid, std::move(info), connection);
+    auto impl = std::make_unique<Reader::Impl>(hid, std::move(info), std::move(connection));
     impl->newer.setObserver(observer);
     impl->older.setObserver(observer);
     return Reader(std::move(impl));

@@ -14,12 +14,12 @@ TarrowLibrary::TarrowLibrary(platform::HidPlatform& hid) : hid_(hid) {}
 int32_t TarrowLibrary::open()
 {
     sentSinceOpen_ = false;
-    return openReader(hid_, nullptr, connection_);  // this library writes no trace
+    return openFirstReader(hid_, nullptr, connection_);  // this library writes no trace
 }
 
 void TarrowLibrary::close()
 {
-    closeReader(hid_, connection_);
+    connection_.close();
 }
 
 int32_t TarrowLibrary::setFeature(const uint8_t* data, uint32_t length)
@@ -28,10 +28,10 @@ int32_t TarrowLibrary::setFeature(const uint8_t* data, uint32_t length)
     std::memset(commands_.reportBuffer(), 0, kReportBufferSize);
     if (length > 0) std::memcpy(commands_.reportBuffer(), data, length);
     sentSinceOpen_ = true;
-    if (hid_.setFeature(connection_.deviceHandle, commands_.reportBuffer(),
-                        connection_.transferLength(kReportBufferSize)))
+    if (!sendFeature(hid_, connection_,
+                     {commands_.reportBuffer(), connection_.transferLength(kReportBufferSize)}))
         return kSuccess;
-    hid_.sleep(kFailurePauseMs);
+    hid_.clock().sleep(kFailurePauseMs);
     return kExchangeFailed;
 }
 
@@ -41,10 +41,10 @@ int32_t TarrowLibrary::getFeature()
     // sent since the reader was opened, the buffer may hold a decoded
     // answer; ask for report 1, the id every request uses.
     if (!sentSinceOpen_) commands_.reportBuffer()[0] = frame::kReportId;
-    if (hid_.getFeature(connection_.deviceHandle, commands_.reportBuffer(),
-                        connection_.transferLength(kReportBufferSize)))
+    if (!fetchFeature(hid_, connection_,
+                      {commands_.reportBuffer(), connection_.transferLength(kReportBufferSize)}))
         return kSuccess;
-    hid_.sleep(kFailedFetchPauseMs);
+    hid_.clock().sleep(kFailedFetchPauseMs);
     return kExchangeFailed;
 }
 

@@ -10,12 +10,12 @@ PellixLibrary::PellixLibrary(platform::HidPlatform& hid, TraceSink* trace)
 
 int32_t PellixLibrary::open()
 {
-    return openReader(hid_, &trace_, connection_);
+    return openFirstReader(hid_, &trace_, connection_);
 }
 
 void PellixLibrary::close()
 {
-    closeReader(hid_, connection_);
+    connection_.close();
     trace_.search({.step = SearchStep::Closed});
 }
 

@@ -3,7 +3,29 @@
 namespace reader {
 namespace {
 
-using namespace platform;
+using platform::InterfaceRecord;
+
+// The trace speaks of each interface in the terms of the Windows device-
+// setup calls the library was first built on; its lines are rendered from
+// the platform's records with the values those calls give.
+struct Guid {
+    uint32_t data1 = 0;
+    uint16_t data2 = 0;
+    uint16_t data3 = 0;
+    uint8_t data4[8] = {};
+};
+
+// The HID interface class, as HidD_GetHidGuid reports it.
+constexpr Guid kHidInterfaceClass{
+    0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
+// SP_DEVICE_INTERFACE_DATA as a 32-bit build sizes it.
+constexpr int kDeviceInterfaceDataSize = 28;
+// SPINT_ACTIVE: the flags of a listed, present interface.
+constexpr int kInterfaceActive = 0x1;
+// ERROR_NO_MORE_ITEMS: how SetupDiEnumDeviceInterfaces says the list is over.
+constexpr unsigned kErrorNoMoreItems = 259;
+// A detail record: a 32-bit cbSize followed by the NUL-terminated path.
+constexpr uint32_t kDetailPathOffset = 4;
 
 void traceGuid(const Trace& trace, const char* label, const Guid& g)
 {
@@ -12,54 +34,68 @@ void traceGuid(const Trace& trace, const char* label, const Guid& g)
                 g.data4[2], g.data4[3], g.data4[4], g.data4[5], g.data4[6], g.data4[7]);
 }
 
+// The interface data record as SetupDiEnumDeviceInterfaces leaves it: never
+// filled when the call failed.
+void traceMember(const Trace& trace, bool listed)
+{
+    trace.print("DevInterfaceData.cbSize: %d\r\n", kDeviceInterfaceDataSize);
+    trace.print("DevInterfaceData.flags: %d\r\n", listed ? kInterfaceActive : 0);
+    traceGuid(trace, "DevInterfaceData InterfaceClassGuid: ", listed ? kHidInterfaceClass : Guid{});
+}
+
+uint32_t detailRecordSize(const InterfaceRecord& interface)
+{
+    if (interface.pathRecordSize) return *interface.pathRecordSize;
+    return kDetailPathOffset + uint32_t(interface.path.size()) + 1;
+}
+
+void traceInterface(const Trace& trace, const InterfaceRecord& interface)
+{
+    traceMember(trace, !interface.listing);
+    if (interface.listing)
+        trace.print("SetupDiEnumDeviceInterfaces failed Error returns: 0x%x\r\n",
+                    unsigned(interface.listing->systemError));
+    trace.print("\r\nnow memberindex is %d\r\n", int(interface.index));
+    if (interface.listing) return;
+
+    if (interface.pathRead && interface.pathRead->failure == Failure::OutOfMemory) {
+        trace.print("%s", gbk::kOutOfMemory);
+        return;
+    }
+    trace.print(GBK_MEMORY_REQUESTED_FORMAT, int(detailRecordSize(interface)));
+    if (interface.pathRead) {
+        trace.print("SetupDiGetDeviceInterfaceDetail is False\r\n");
+        return;
+    }
+    // An interface that cannot be opened to be looked at leaves no line.
+    if (interface.probe) return;
+    trace.print("HidD_GetAttributes VID:0x%x\r\n", unsigned(interface.vendorId));
+    trace.print("HidD_GetAttributes PID:0x%x\r\n", unsigned(interface.productId));
+    trace.print("HidD_GetAttributes VersionNumber:0x%x\r\n", unsigned(interface.release));
+    if (interface.attributes || interface.capabilities) return;
+    trace.print("Capabilities.OutputReportByteLength :%d\r\n", int(interface.outputReportLength));
+    trace.print("Capabilities.InputReportByteLength :%d\r\n", int(interface.inputReportLength));
+    trace.print("Capabilities.FeatureReportByteLength :%d\r\n", int(interface.featureReportLength));
+}
+
 }  // namespace
 
 void PellixTraceRenderer::search(const SearchEvent& event)
 {
     switch (event.step) {
-    case SearchStep::HidClass:
-        traceGuid(trace_, "HID GUID: ", event.guid);
+    case SearchStep::Started:
+        traceGuid(trace_, "HID GUID: ", kHidInterfaceClass);
         break;
-    case SearchStep::NoDeviceList:
+    case SearchStep::NoInterfaceList:
         trace_.print("hDevInfoSet is error\r\n");
         break;
-    case SearchStep::Member:
-        trace_.print("DevInterfaceData.cbSize: %d\r\n", int(event.member.cbSize));
-        trace_.print("DevInterfaceData.flags: %d\r\n", int(event.member.flags));
-        traceGuid(trace_, "DevInterfaceData InterfaceClassGuid: ",
-                  event.member.interfaceClassGuid);
-        if (!event.enumerated) {
-            trace_.print("SetupDiEnumDeviceInterfaces failed Error returns: 0x%x\r\n",
-                         unsigned(event.error));
-            if (event.error == kErrorNoMoreItems) {
-                trace_.print("\r\n\r\nfind device over\r\n");
-                break;
-            }
-        }
-        trace_.print("\r\nnow memberindex is %d\r\n", int(event.index));
+    case SearchStep::Interface:
+        traceInterface(trace_, *event.interface);
         break;
-    case SearchStep::OutOfMemory:
-        trace_.print("%s", gbk::kOutOfMemory);
-        break;
-    case SearchStep::DetailSize:
-        trace_.print(GBK_MEMORY_REQUESTED_FORMAT, int(event.size));
-        break;
-    case SearchStep::NoDetail:
-        trace_.print("SetupDiGetDeviceInterfaceDetail is False\r\n");
-        break;
-    case SearchStep::Attributes:
-        trace_.print("HidD_GetAttributes VID:0x%x\r\n", unsigned(event.attributes.vendorId));
-        trace_.print("HidD_GetAttributes PID:0x%x\r\n", unsigned(event.attributes.productId));
-        trace_.print("HidD_GetAttributes VersionNumber:0x%x\r\n",
-                     unsigned(event.attributes.versionNumber));
-        break;
-    case SearchStep::Capabilities:
-        trace_.print("Capabilities.OutputReportByteLength :%d\r\n",
-                     int(event.capabilities.outputReportByteLength));
-        trace_.print("Capabilities.InputReportByteLength :%d\r\n",
-                     int(event.capabilities.inputReportByteLength));
-        trace_.print("Capabilities.FeatureReportByteLength :%d\r\n",
-                     int(event.capabilities.featureReportByteLength));
+    case SearchStep::ListEnd:
+        traceMember(trace_, false);
+        trace_.print("SetupDiEnumDeviceInterfaces failed Error returns: 0x%x\r\n", kErrorNoMoreItems);
+        trace_.print("\r\n\r\nfind device over\r\n");
         break;
     case SearchStep::Opened:
         trace_.print("%s", gbk::kReopenSucceeded);

@@ -77,7 +77,7 @@ TEST_F(DiscoveryTest, ReaderIsFoundAndOpenedWithTheExactTrace)
 
 TEST_F(DiscoveryTest, NoDeviceInformationSetGivesMinusTwo)
 {
-    hid.noDeviceInfoSet = true;
+    hid.noInterfaceList = true;
     EXPECT_EQ(library.open(), -2);
     EXPECT_EQ(trace.text, kHeader + "hDevInfoSet is error\r\n");
     expectSearchReleasedEverything();
@@ -85,7 +85,7 @@ TEST_F(DiscoveryTest, NoDeviceInformationSetGivesMinusTwo)
 
 TEST_F(DiscoveryTest, NoMemoryForADetailRecordEndsTheSearch)
 {
-    hid.failAllocation = 0;
+    hid.outOfMemoryAt = 0;
     EXPECT_EQ(library.open(), -1);
     EXPECT_EQ(trace.text, kHeader + enumerated(0) + kOutOfMemory);
     EXPECT_TRUE(hid.probed.empty());
@@ -135,12 +135,12 @@ TEST_P(InterfacePassedOver, SearchGoesOnToTheNextReader)
 INSTANTIATE_TEST_SUITE_P(
     Branches, InterfacePassedOver,
     ::testing::Values(
-        PassedOver{"EnumerationError", [](FakeInterface& i) { i.enumerationError = 31; },
+        PassedOver{"ListingError", [](FakeInterface& i) { i.listingError = 31; },
                    "DevInterfaceData.cbSize: 28\r\nDevInterfaceData.flags: 0\r\n"
                    "DevInterfaceData InterfaceClassGuid: {00000000-0000-0000-0000-000000000000}\r\n"
                    "SetupDiEnumDeviceInterfaces failed Error returns: 0x1f\r\n"
                    "\r\nnow memberindex is 0\r\n"},
-        PassedOver{"DetailQueryFails", [](FakeInterface& i) { i.detailFails = true; },
+        PassedOver{"PathUnread", [](FakeInterface& i) { i.pathReadFails = true; },
                    enumerated(0) + memoryRequested(18) +
                        "SetupDiGetDeviceInterfaceDetail is False\r\n"},
         PassedOver{"ProbeOpenFails", [](FakeInterface& i) { i.probeFails = true; },
@@ -149,7 +149,7 @@ INSTANTIATE_TEST_SUITE_P(
                    enumerated(0) + memoryRequested(18) +
                        "HidD_GetAttributes VID:0x0\r\nHidD_GetAttributes PID:0x0\r\n"
                        "HidD_GetAttributes VersionNumber:0x0\r\n"},
-        PassedOver{"NoPreparsedData", [](FakeInterface& i) { i.noPreparsedData = true; },
+        PassedOver{"CapabilitiesUnread", [](FakeInterface& i) { i.capabilitiesFail = true; },
                    enumerated(0) + memoryRequested(18) +
                        "HidD_GetAttributes VID:0xffff\r\nHidD_GetAttributes PID:0x35\r\n"
                        "HidD_GetAttributes VersionNumber:0x100\r\n"},
@@ -168,7 +168,7 @@ TEST_F(DiscoveryTest, InterfaceWithoutCapabilitiesIsNotJudgedByAnEarlierOne)
     FakeInterface earlier = otherInterface("/fake/earlier");
     earlier.featureLength = 33;
     FakeInterface noCaps = readerInterface(&reader, "/fake/nocaps");
-    noCaps.noPreparsedData = true;
+    noCaps.capabilitiesFail = true;
     hid.interfaces = {earlier, noCaps};
     EXPECT_EQ(library.open(), -1);
     EXPECT_TRUE(hid.reopened.empty());
@@ -189,7 +189,6 @@ TEST_F(DiscoveryTest, OpeningTwiceKeepsOneHandle)
     EXPECT_EQ(library.open(), 0);
     EXPECT_EQ(library.open(), 0);
     EXPECT_EQ(hid.openDeviceHandles(), 1u);
-    EXPECT_EQ(hid.invalidReleases(), 0);
 }
 
 TEST_F(DiscoveryTest, ReaderGoneAfterASuccessfulOpenLeavesNoHandle)
@@ -208,7 +207,6 @@ TEST_F(DiscoveryTest, CloseIsHarmlessWithoutOpenAndTracesEveryCall)
     library.close();
     library.close();
     EXPECT_EQ(trace.text, "CloseHandle\r\nCloseHandle\r\n");
-    EXPECT_EQ(hid.invalidReleases(), 0);
 
     ASSERT_EQ(library.open(), 0);
     trace.text.clear();

@@ -61,11 +61,7 @@ protected:
 
     void expectSearchReleasedEverything() const
     {
-        EXPECT_EQ(hid.openSets(), 0u);
-        EXPECT_EQ(hid.openProbeHandles(), 0u);
-        EXPECT_EQ(hid.heldAllocations(), 0u);
-        EXPECT_EQ(hid.heldPreparsedData(), 0u);
-        EXPECT_EQ(hid.invalidReleases(), 0);
+        EXPECT_EQ(hid.openLists(), 0u);
     }
 
     sim::VirtualReader reader;

@@ -1,6 +1,7 @@
 // Reader objects over the scripted platform: listing, opening by choice,
 // readers used from two threads, and both command sets on one reader with
 // the waits and statuses of the libraries.
+#include <cerrno>
 #include <gtest/gtest.h>
 
 #include <thread>
@@ -64,11 +65,8 @@ protected:
 
     void expectNothingHeld() const
     {
-        EXPECT_EQ(hid.openSets(), 0u);
-        EXPECT_EQ(hid.openProbeHandles(), 0u);
+        EXPECT_EQ(hid.openLists(), 0u);
         EXPECT_EQ(hid.openDeviceHandles(), 0u);
-        EXPECT_EQ(hid.heldAllocations(), 0u);
-        EXPECT_EQ(hid.heldPreparsedData(), 0u);
     }
 
     sim::VirtualReader first, second, last;
@@ -98,7 +96,7 @@ TEST_F(ReaderObjectsTest, ListingShowsEveryReaderAndWhyOneCannotBeOpened)
     EXPECT_FALSE(readers[1].accessible);
     ASSERT_TRUE(readers[1].whyNot);
     EXPECT_EQ(readers[1].whyNot->failure, Failure::AccessDenied);
-    EXPECT_EQ(readers[1].whyNot->systemError, int(platform::FakeHidPlatform::kErrorAccessDenied));
+    EXPECT_EQ(readers[1].whyNot->systemError, EACCES);
     EXPECT_EQ(readers[1].whyNot->subject, "/dev/hidraw2");
     EXPECT_NE(accessHint(readers[1]).find("udev"), std::string::npos);
 
@@ -114,7 +112,7 @@ TEST_F(ReaderObjectsTest, ListingWithoutReadersIsEmptyAndWithoutDeviceListAnErro
     ASSERT_TRUE(none.ok());
     EXPECT_TRUE(none->empty());
 
-    hid.noDeviceInfoSet = true;
+    hid.noInterfaceList = true;
     const auto failed = listReaders(hid);
     ASSERT_FALSE(failed.ok());
     EXPECT_EQ(failed.error().failure, Failure::NoDeviceList);
@@ -333,7 +331,10 @@ TEST(ReaderObjectTest, BothCommandSetsReachOneReader)
 
 // What a verbose program prints: readable lines, every frame in hex.
 struct Lines final : Observer {
-    void search(const SearchEvent& event) override { add(eventText(event)); }
+    void search(const SearchEvent& event) override
+    {
+        for (std::string& line : eventLines(event)) add(std::move(line));
+    }
     void transfer(const TransferEvent& event) override { add(eventText(event)); }
     void add(std::string line)
     {

@@ -36,7 +36,7 @@ protected:
     void expectReaderClosed() const
     {
         EXPECT_EQ(hid.openDeviceHandles(), 0u);
-        EXPECT_EQ(hid.invalidReleases(), 0);
+        EXPECT_EQ(hid.openLists(), 0u);
     }
 
     sim::VirtualReader reader;
@@ -254,7 +254,7 @@ TEST_F(TarrowTest, WithoutAReaderEveryCommandIsMinusTwoWithNothingSent)
     EXPECT_EQ(library.getMode(&byte), -2);
     EXPECT_EQ(library.writeData(block), -2);
     EXPECT_EQ(library.readData(block), -2);
-    hid.noDeviceInfoSet = true;
+    hid.noInterfaceList = true;
     EXPECT_EQ(library.getIDFormat(&byte), -2);
     EXPECT_EQ(byte, 0xEE);
     EXPECT_TRUE(hid.transfers.empty());
@@ -347,7 +347,7 @@ TEST_F(TarrowTest, RawTransfers)
     EXPECT_EQ(hid.sleeps, (std::vector<uint32_t>{20, 200}));
     library.close();
     library.close();
-    EXPECT_EQ(hid.invalidReleases(), 0);
+    EXPECT_EQ(hid.openDeviceHandles(), 0u);
 }
 
 // After a command the buffer starts with the decoded answer's 0xA5; a

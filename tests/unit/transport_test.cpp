@@ -69,11 +69,13 @@ TEST_F(TransportTest, FailedGetFeatureLeavesDataAndPauses)
     EXPECT_EQ(hid.sleeps, std::vector<uint32_t>{20});
 }
 
+// The error is the system's for a transfer on a closed device: EBADF here
+// as on Linux (ERROR_INVALID_HANDLE, 6, on Windows).
 TEST_F(TransportTest, TransfersWithoutAnOpenReaderFail)
 {
     const auto six = bytes("01 A5 01 00 01 5A");
     EXPECT_EQ(library.setFeature(six.data(), 6), -1);
-    EXPECT_EQ(trace.text, "DevSetFeature Error Code :6\r\n");
+    EXPECT_EQ(trace.text, "DevSetFeature Error Code :9\r\n");
 }
 
 // A reader declaring 64-byte feature reports is opened, but no transfer is

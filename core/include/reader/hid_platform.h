@@ -1,144 +1,140 @@
-// The HID platform operations the reader libraries need, as one interface.
+// What the core needs of the host: the HID interfaces it has, opened
+// devices that move feature reports, a clock, and word of readers coming
+// and going.
 //
-// The portable code (device search, transport, commands) talks to the host
-// only through HidPlatform, so the same code runs over the Linux hidraw
-// backend and over the scripted fake used by unit tests. The operations
-// mirror the device-setup and HID class calls the libraries were designed
-// around: an enumerated set of HID interfaces, a detail record with a device
-// path, a probe handle for attributes and capabilities, and feature reports.
+// The portable code (search, exchange, commands) talks to the host only
+// through HidPlatform, so the same code runs over the Linux hidraw backend,
+// the Windows backend and the scripted fake of the tests. Backends decide
+// what a system error means (Error::failure) and pass its number along
+// (Error::systemError) for messages and traces.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
+
+#include "reader/error.h"
 
 namespace reader::platform {
 
-struct Guid {
-    uint32_t data1 = 0;
-    uint16_t data2 = 0;
-    uint16_t data3 = 0;
-    uint8_t data4[8] = {};
-};
-
-// The HID interface class, reported the same on every platform so that the
-// trace reads alike everywhere.
-inline constexpr Guid kHidInterfaceClass{
-    0x4D1E55B2, 0xF16F, 0x11CF, {0x88, 0xCB, 0x00, 0x11, 0x11, 0x00, 0x00, 0x30}};
-
-// One enumerated interface. cbSize is set by the caller before each query.
-struct DeviceInterfaceData {
-    uint32_t cbSize = 0;
-    Guid interfaceClassGuid;
-    uint32_t flags = 0;
-    uintptr_t reserved = 0;  // the backend's own reference to the interface
-};
-inline constexpr uint32_t kDeviceInterfaceDataSize = 28;  // as a 32-bit build sizes it
-inline constexpr uint32_t kInterfaceActive = 0x1;
-
-// Detail record: a 32-bit cbSize followed by the NUL-terminated device path.
-// The caller allocates RequiredSize bytes and sets cbSize to the fixed part.
-inline constexpr uint32_t kDetailRecordFixedSize = 6;
-inline constexpr size_t kDetailPathOffset = 4;
-
-struct HiddAttributes {
-    uint32_t size = 0;
+// One HID interface as the host lists it. Looking at an interface takes
+// stages, and on some hosts each of them can fail on its own: a failed
+// stage holds its error, and the stages after it were not tried.
+struct InterfaceRecord {
+    uint32_t index = 0;            // place in the host's list, from 0
+    std::string path;              // the host's device path (sysfs path on Linux)
+    std::string node;              // "/dev/hidraw3"; the path where the host has no nodes
     uint16_t vendorId = 0;
     uint16_t productId = 0;
-    uint16_t versionNumber = 0;
-};
-
-struct HidpCaps {
-    uint16_t usage = 0;
+    uint16_t release = 0;          // the device's release number
     uint16_t usagePage = 0;
-    uint16_t inputReportByteLength = 0;
-    uint16_t outputReportByteLength = 0;
-    uint16_t featureReportByteLength = 0;
+    uint16_t usage = 0;
+    uint16_t inputReportLength = 0;    // each with its report id byte; 0: none
+    uint16_t outputReportLength = 0;
+    uint16_t featureReportLength = 0;
+    std::optional<std::string> serial;  // the USB serial number, when the device has one
+    std::string usbPath;                // USB bus and port path, "1-2.4"; empty when not on USB
+    // Bytes the host took to describe the path, where it reports them;
+    // otherwise the size of a record of the path's bytes behind a 32-bit
+    // length, as the trace shows it.
+    std::optional<uint32_t> pathRecordSize;
+
+    Status listing;       // the interface at this index could not be listed
+    Status pathRead;      // its path could not be read (OutOfMemory ends a search)
+    Status probe;         // it could not be opened to be looked at
+    Status attributes;    // vendor, product and release could not be read
+    Status capabilities;  // the report lengths could not be read
+
+    // Every stage was passed: ids and report lengths are known.
+    bool complete() const { return !listing && !pathRead && !probe && !attributes && !capabilities; }
 };
 
-using Handle = intptr_t;
-inline constexpr Handle kInvalidHandle = -1;
+// Which interfaces a caller wants. A backend may pass over the others
+// without reading more of them than it needs to tell, and then does not
+// hand out their records at all; a search that shows every interface
+// (the reader library's trace) asks for all.
+struct InterfaceFilter {
+    std::optional<uint16_t> vendorId;
+    std::optional<uint16_t> productId;
 
-using DeviceInfoSet = intptr_t;
-inline constexpr DeviceInfoSet kInvalidDeviceInfoSet = -1;
-
-using PreparsedData = intptr_t;
-inline constexpr PreparsedData kNoPreparsedData = 0;
-
-// Access and sharing values passed to createFile.
-inline constexpr uint32_t kAccessNone = 0;
-inline constexpr uint32_t kGenericReadWrite = 0xC0000000;
-inline constexpr uint32_t kShareReadWrite = 3;
-inline constexpr uint32_t kOpenExisting = 3;
-inline constexpr uint32_t kFlagsNone = 0;
-inline constexpr uint32_t kFlagOverlappedNormal = 0x40000080;
-
-// Enumeration flags: present devices that expose a device interface.
-inline constexpr uint32_t kPresentInterfaces = 0x12;
-
-// The error that ends an enumeration; other last-error values are the
-// backend's own (errno on Linux).
-inline constexpr uint32_t kErrorNoMoreItems = 259;
-
-// What a listing shows of an interface beyond what the search reads.
-struct InterfaceDetails {
-    std::string node;     // the device node, "/dev/hidraw3"
-    std::string serial;   // the USB serial number, when hasSerial
-    bool hasSerial = false;
-    std::string usbPath;  // the USB bus and port path, "1-2.4"; empty when not on USB
+    bool admits(uint16_t vendor, uint16_t product) const
+    {
+        return (!vendorId || *vendorId == vendor) && (!productId || *productId == product);
+    }
 };
 
-// What a last error means, as far as the portable code needs to know.
-enum class ErrorMeaning { Other, AccessDenied, DeviceGone };
+// The host's interfaces, one record at a time: a search that stops at the
+// first reader looks at nothing after it.
+class InterfaceList {
+public:
+    virtual ~InterfaceList() = default;
+    // The next interface; nullopt when the list is over.
+    virtual std::optional<InterfaceRecord> next() = 0;
+};
+
+// An interface opened for feature reports; closed when destroyed.
+class Device {
+public:
+    virtual ~Device() = default;
+    Device() = default;
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    // The report id is report[0]; the whole span is sent, or read into.
+    // A transfer that moves fewer bytes than asked is a failed one on the
+    // way out (TransferFailed); a short read is padded with zeros.
+    virtual Status setFeature(std::span<const uint8_t> report) = 0;
+    virtual Status getFeature(std::span<uint8_t> report) = 0;
+};
+
+// Time as the core sees it: its waits, and when they happened. The fake's
+// is virtual.
+class Clock {
+public:
+    virtual ~Clock() = default;
+    virtual void sleep(uint32_t milliseconds) = 0;
+    virtual uint64_t nowMs() = 0;
+};
+
+// Readers coming and going, as the host reports hidraw devices added and
+// removed.
+struct HotplugEvent {
+    enum class Kind { Added, Removed } kind;
+    std::string path;  // the device path, as in InterfaceRecord
+    std::string node;  // empty on removal where the host no longer knows it
+};
+
+class HotplugWatch {
+public:
+    virtual ~HotplugWatch() = default;
+    // A descriptor that polls readable when an event may be waiting; -1
+    // where the host has none.
+    virtual int pollDescriptor() const = 0;
+    // The next event, if one is waiting; an error when the watch ended.
+    virtual Result<std::optional<HotplugEvent>> receive() = 0;
+};
 
 class HidPlatform {
 public:
     virtual ~HidPlatform() = default;
 
-    virtual Guid hidGuid() = 0;
-    // A set of the present HID interfaces, or kInvalidDeviceInfoSet.
-    virtual DeviceInfoSet getClassDevs(const Guid& guid, uint32_t flags) = 0;
-    // Fills data for the interface at index; false with lastError() ==
-    // kErrorNoMoreItems past the last one.
-    virtual bool enumDeviceInterfaces(DeviceInfoSet set, const Guid& guid, uint32_t index,
-                                      DeviceInterfaceData& data) = 0;
-    // Without a record: stores the record size it needs in requiredSize.
-    // With one: writes the device path behind the record's cbSize.
-    virtual bool getDeviceInterfaceDetail(DeviceInfoSet set, const DeviceInterfaceData& data,
-                                          void* record, uint32_t recordSize,
-                                          uint32_t* requiredSize) = 0;
-    virtual void destroyDeviceInfoList(DeviceInfoSet set) = 0;
-
-    // Memory for detail records; null when there is none.
-    virtual void* allocate(size_t size) = 0;
-    virtual void release(void* memory) = 0;
-
-    // access kAccessNone gives a probe handle, good for attributes and
-    // capabilities only; kGenericReadWrite opens the device for transfers.
-    virtual Handle createFile(const char* path, uint32_t access, uint32_t share,
-                              uint32_t disposition, uint32_t flags) = 0;
-    virtual void closeHandle(Handle handle) = 0;
-
-    virtual bool getAttributes(Handle handle, HiddAttributes& attributes) = 0;
-    virtual bool getPreparsedData(Handle handle, PreparsedData& data) = 0;
-    virtual bool getCaps(PreparsedData data, HidpCaps& caps) = 0;
-    virtual void freePreparsedData(PreparsedData data) = 0;
-
-    // The report id is report[0]; length bytes are sent or read.
-    virtual bool setFeature(Handle handle, const uint8_t* report, uint32_t length) = 0;
-    virtual bool getFeature(Handle handle, uint8_t* report, uint32_t length) = 0;
-
-    virtual void sleep(uint32_t milliseconds) = 0;
-    virtual uint32_t lastError() = 0;
-
-    // Added for listing readers; backends without them list less.
-    // Node, serial and USB path of the interface at a device path.
-    virtual bool getInterfaceDetails(const char* /*path*/, InterfaceDetails& /*details*/)
+    // The interfaces present now, or NoDeviceList.
+    virtual Result<std::unique_ptr<InterfaceList>> listInterfaces(const InterfaceFilter& filter) = 0;
+    // Opens the interface at a device path for reading and writing: Gone,
+    // AccessDenied or OpenFailed when it cannot be opened.
+    virtual Result<std::unique_ptr<Device>> open(const std::string& path) = 0;
+    virtual Clock& clock() = 0;
+    // The system's error number for a transfer on a device that is not
+    // open, as traces show it.
+    virtual int closedDeviceError() const = 0;
+    // Starts watching for readers; an error where the host cannot.
+    virtual Result<std::unique_ptr<HotplugWatch>> watch()
     {
-        return false;
+        return Error{Failure::OpenFailed, 0, "no hotplug on this host"};
     }
-    // What a last error of this backend means.
-    virtual ErrorMeaning meaningOf(uint32_t /*error*/) { return ErrorMeaning::Other; }
 };
 
 }  // namespace reader::platform

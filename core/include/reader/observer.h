@@ -15,31 +15,21 @@
 namespace reader {
 
 enum class SearchStep {
-    HidClass,             // guid: the HID interface class asked for
-    NoDeviceList,         // error: the interfaces could not be listed
-    Member,               // index, enumerated, member; error when not enumerated
-                          // (kErrorNoMoreItems: the list is over, no reader chosen)
-    OutOfMemory,          // no memory for the detail record
-    DetailSize,           // size: bytes asked for the detail record
-    NoDetail,             // the detail record could not be read
-    Attributes,           // attributes (of the interface at path)
-    Capabilities,         // capabilities (of the interface at path)
+    Started,              // the search began
+    NoInterfaceList,      // error: the interfaces could not be listed
+    Interface,            // interface: one interface as the host listed it, the
+                          // stages it failed marked
+    ListEnd,              // the list is over and no reader was chosen
     Opened,               // path: the reader was opened for transfers
     OpenFailed,           // path, error: the reader could not be opened for transfers
-    Closed,               // the reader's handle was closed
+    Closed,               // the reader was closed
 };
 
 struct SearchEvent {
     SearchStep step;
-    uint32_t index = 0;
-    bool enumerated = false;
-    uint32_t error = 0;   // the platform's last error where the step failed
-    uint32_t size = 0;
+    const platform::InterfaceRecord* interface = nullptr;
     std::string_view path;
-    platform::DeviceInterfaceData member;
-    platform::Guid guid;
-    platform::HiddAttributes attributes;
-    platform::HidpCaps capabilities;
+    Error error{Failure::NoReader};  // NoInterfaceList, OpenFailed
 };
 
 enum class TransferKind { Sent, Fetched, SendFailed, FetchFailed, Wait };
@@ -47,7 +37,7 @@ enum class TransferKind { Sent, Fetched, SendFailed, FetchFailed, Wait };
 struct TransferEvent {
     TransferKind kind;
     std::span<const uint8_t> report;  // Sent, Fetched: the report, id first
-    uint32_t error = 0;               // SendFailed, FetchFailed: the platform's last error
+    int error = 0;                    // SendFailed, FetchFailed: the system's error number
     uint32_t milliseconds = 0;        // Wait
 };
 

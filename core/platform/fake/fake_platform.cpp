@@ -1,235 +1,186 @@
 #include "fake_platform.h"
 
-#include <cerrno>
-#include <cstdlib>
 #include <cstring>
 
-
 namespace reader::platform {
+
+class FakeHidPlatform::List final : public InterfaceList {
+public:
+    List(FakeHidPlatform& hid, const InterfaceFilter& filter) : hid_(hid), filter_(filter)
+    {
+        const std::lock_guard hold(hid_.lock_);
+        ++hid_.lists_;
+    }
+    ~List() override
+    {
+        const std::lock_guard hold(hid_.lock_);
+        --hid_.lists_;
+    }
+
+    std::optional<InterfaceRecord> next() override
+    {
+        const std::lock_guard hold(hid_.lock_);
+        while (position_ < hid_.interfaces.size()) {
+            if (auto record = hid_.record(position_++, filter_)) return record;
+        }
+        return std::nullopt;
+    }
+
+private:
+    FakeHidPlatform& hid_;
+    InterfaceFilter filter_;
+    size_t position_ = 0;
+};
+
+class FakeHidPlatform::FakeDevice final : public Device {
+public:
+    FakeDevice(FakeHidPlatform& hid, std::string path) : hid_(hid), path_(std::move(path))
+    {
+        ++hid_.devices_;  // under the platform's lock, taken by open()
+    }
+    ~FakeDevice() override
+    {
+        const std::lock_guard hold(hid_.lock_);
+        --hid_.devices_;
+        ++hid_.closedHandles;
+    }
+
+    Status setFeature(std::span<const uint8_t> report) override
+    {
+        std::vector<uint8_t> copy(report.begin(), report.end());
+        return hid_.transfer(path_, FakeTransfer::Set, copy);
+    }
+    Status getFeature(std::span<uint8_t> report) override
+    {
+        return hid_.transfer(path_, FakeTransfer::Get, report);
+    }
+
+private:
+    FakeHidPlatform& hid_;
+    std::string path_;
+};
+
 namespace {
-// Each thread reads the error of its own last call.
-thread_local uint32_t threadLastError = 0;
+
+Error stageError(int error)
+{
+    return Error{Failure::OpenFailed, error};
+}
+
 }  // namespace
 
-uint32_t FakeHidPlatform::lastError()
+size_t FakeHidPlatform::openLists() const
 {
-    return threadLastError;
-}
-
-bool FakeHidPlatform::fail(uint32_t error)
-{
-    threadLastError = error;
-    return false;
-}
-
-size_t FakeHidPlatform::openProbeHandles() const
-{
-    size_t count = 0;
-    for (const auto& [handle, file] : files_) count += file.readWrite ? 0 : 1;
-    return count;
+    const std::lock_guard hold(lock_);
+    return lists_;
 }
 
 size_t FakeHidPlatform::openDeviceHandles() const
 {
-    return files_.size() - openProbeHandles();
+    const std::lock_guard hold(lock_);
+    return devices_;
 }
 
-DeviceInfoSet FakeHidPlatform::getClassDevs(const Guid&, uint32_t)
+std::optional<InterfaceRecord> FakeHidPlatform::record(size_t index, const InterfaceFilter& filter)
 {
-    const std::lock_guard hold(lock_);
-    if (noDeviceInfoSet) {
-        fail(13);
-        return kInvalidDeviceInfoSet;
+    const FakeInterface& iface = interfaces[index];
+    const bool filtering = filter.vendorId || filter.productId;
+    // Ids are had without looking further into an interface; the others
+    // are not handed out to a filtered listing.
+    if (filtering && (iface.listingError || iface.pathReadFails || iface.probeFails ||
+                      iface.attributesFail || !filter.admits(iface.vendorId, iface.productId)))
+        return std::nullopt;
+
+    InterfaceRecord record;
+    record.index = uint32_t(index);
+    if (iface.listingError) {
+        record.listing = stageError(iface.listingError);
+        return record;
     }
-    ++sets_;
-    return nextId_++;
-}
-
-bool FakeHidPlatform::enumDeviceInterfaces(DeviceInfoSet, const Guid& guid, uint32_t index,
-                                           DeviceInterfaceData& data)
-{
-    const std::lock_guard hold(lock_);
-    if (index >= interfaces.size()) return fail(kErrorNoMoreItems);
-    if (interfaces[index].enumerationError != 0) return fail(interfaces[index].enumerationError);
-    data.interfaceClassGuid = guid;
-    data.flags = kInterfaceActive;
-    data.reserved = index + 1;
-    return true;
-}
-
-bool FakeHidPlatform::getDeviceInterfaceDetail(DeviceInfoSet, const DeviceInterfaceData& data,
-                                               void* record, uint32_t recordSize,
-                                               uint32_t* requiredSize)
-{
-    const std::lock_guard hold(lock_);
-    const FakeInterface& iface = interfaces.at(data.reserved - 1);
-    const uint32_t needed = uint32_t(kDetailPathOffset + iface.path.size() + 1);
-    if (requiredSize) *requiredSize = needed;
-    if (!record) return fail(122);
-    if (iface.detailFails || recordSize < needed) return fail(1784);
-    std::memcpy(static_cast<char*>(record) + kDetailPathOffset, iface.path.c_str(),
-                iface.path.size() + 1);
-    return true;
-}
-
-void FakeHidPlatform::destroyDeviceInfoList(DeviceInfoSet)
-{
-    const std::lock_guard hold(lock_);
-    if (sets_ == 0) ++invalidReleases_;
-    else --sets_;
-}
-
-void* FakeHidPlatform::allocate(size_t size)
-{
-    const std::lock_guard hold(lock_);
-    if (allocationCount_++ == failAllocation) return nullptr;
-    void* memory = std::calloc(1, size);
-    allocations_.emplace(memory, size);
-    return memory;
-}
-
-void FakeHidPlatform::release(void* memory)
-{
-    const std::lock_guard hold(lock_);
-    if (allocations_.erase(memory) == 0) {
-        ++invalidReleases_;
-        return;
+    if (pathReads_++ == outOfMemoryAt) {
+        record.pathRead = Error{Failure::OutOfMemory, ENOMEM};
+        return record;
     }
-    std::free(memory);
-}
-
-Handle FakeHidPlatform::createFile(const char* path, uint32_t access, uint32_t, uint32_t, uint32_t)
-{
-    const std::lock_guard hold(lock_);
-    for (size_t i = 0; i < interfaces.size(); ++i) {
-        if (interfaces[i].path != path) continue;
-        const bool readWrite = access != kAccessNone;
-        (readWrite ? reopened : probed).emplace_back(path);
-        if (readWrite ? interfaces[i].reopenFails : interfaces[i].probeFails) {
-            fail(kErrorAccessDenied);
-            return kInvalidHandle;
-        }
-        const Handle handle = nextId_++;
-        files_.emplace(handle, OpenFile{i, readWrite});
-        return handle;
+    record.path = iface.path;
+    if (iface.pathReadFails) {
+        record.pathRead = stageError(EIO);
+        return record;
     }
-    fail(2);
-    return kInvalidHandle;
+    probed.push_back(iface.path);
+    if (iface.probeFails) {
+        record.probe = stageError(EACCES);
+        return record;
+    }
+    record.node = iface.node.empty() ? iface.path : iface.node;
+    if (iface.hasSerial) record.serial = iface.serial;
+    record.usbPath = iface.usbPath;
+    if (iface.attributesFail) {
+        record.attributes = stageError(EIO);
+        return record;
+    }
+    record.vendorId = iface.vendorId;
+    record.productId = iface.productId;
+    record.release = iface.versionNumber;
+    if (iface.capabilitiesFail) {
+        record.capabilities = stageError(EINVAL);
+        return record;
+    }
+    record.inputReportLength = iface.inputLength;
+    record.outputReportLength = iface.outputLength;
+    record.featureReportLength = iface.featureLength;
+    return record;
 }
 
-void FakeHidPlatform::closeHandle(Handle handle)
+Result<std::unique_ptr<InterfaceList>> FakeHidPlatform::listInterfaces(const InterfaceFilter& filter)
+{
+    if (noInterfaceList) return Error{Failure::NoDeviceList, EACCES};
+    return std::unique_ptr<InterfaceList>(std::make_unique<List>(*this, filter));
+}
+
+Result<std::unique_ptr<Device>> FakeHidPlatform::open(const std::string& path)
 {
     const std::lock_guard hold(lock_);
-    ++closedHandles;
-    if (files_.erase(handle) == 0) ++invalidReleases_;
+    for (const FakeInterface& iface : interfaces) {
+        if (iface.path != path) continue;
+        reopened.push_back(path);
+        if (iface.reopenFails) return Error{Failure::AccessDenied, EACCES};
+        return std::unique_ptr<Device>(std::make_unique<FakeDevice>(*this, path));
+    }
+    return Error{Failure::Gone, kGoneError};
 }
 
-const FakeInterface* FakeHidPlatform::interfaceAt(Handle handle, bool needReadWrite)
-{
-    const auto it = files_.find(handle);
-    if (it == files_.end() || (needReadWrite && !it->second.readWrite)) return nullptr;
-    return &interfaces[it->second.interface];
-}
-
-bool FakeHidPlatform::getAttributes(Handle handle, HiddAttributes& attributes)
-{
-    const std::lock_guard hold(lock_);
-    const FakeInterface* iface = interfaceAt(handle, false);
-    if (!iface) return fail(kErrorInvalidHandle);
-    if (iface->attributesFail) return fail(31);
-    attributes.size = sizeof attributes;
-    attributes.vendorId = iface->vendorId;
-    attributes.productId = iface->productId;
-    attributes.versionNumber = iface->versionNumber;
-    return true;
-}
-
-bool FakeHidPlatform::getPreparsedData(Handle handle, PreparsedData& data)
+Status FakeHidPlatform::transfer(const std::string& path, FakeTransfer::Kind kind,
+                                 std::span<uint8_t> report)
 {
     const std::lock_guard hold(lock_);
-    const auto it = files_.find(handle);
-    if (it == files_.end()) return fail(kErrorInvalidHandle);
-    if (interfaces[it->second.interface].noPreparsedData) return fail(31);
-    data = nextId_++;
-    preparsed_.emplace(data, it->second.interface);
-    return true;
-}
-
-bool FakeHidPlatform::getCaps(PreparsedData data, HidpCaps& caps)
-{
-    const std::lock_guard hold(lock_);
-    const auto it = preparsed_.find(data);
-    if (it == preparsed_.end()) return fail(87);
-    const FakeInterface& iface = interfaces[it->second];
-    caps = HidpCaps{};
-    caps.inputReportByteLength = iface.inputLength;
-    caps.outputReportByteLength = iface.outputLength;
-    caps.featureReportByteLength = iface.featureLength;
-    return true;
-}
-
-void FakeHidPlatform::freePreparsedData(PreparsedData data)
-{
-    const std::lock_guard hold(lock_);
-    if (preparsed_.erase(data) == 0) ++invalidReleases_;
-}
-
-bool FakeHidPlatform::setFeature(Handle handle, const uint8_t* report, uint32_t length)
-{
-    const std::lock_guard hold(lock_);
-    FakeTransfer transfer{FakeTransfer::Set, nowMs, {report, report + length}, length, false};
-    const FakeInterface* iface = interfaceAt(handle, true);
+    FakeTransfer record{kind, now_, {report.begin(), report.end()}, uint32_t(report.size()), false};
+    const FakeInterface* iface = nullptr;
+    for (const FakeInterface& candidate : interfaces)
+        if (candidate.path == path) iface = &candidate;
     int error = 0;
-    if (!iface) error = kErrorInvalidHandle;
-    else if (!iface->reader) error = 31;
-    else error = iface->reader->setFeature({report, length});
-    transfer.succeeded = error == 0;
-    transfers.push_back(std::move(transfer));
-    return error == 0 || fail(uint32_t(error));
-}
-
-bool FakeHidPlatform::getFeature(Handle handle, uint8_t* report, uint32_t length)
-{
-    const std::lock_guard hold(lock_);
-    FakeTransfer transfer{FakeTransfer::Get, nowMs, {report, report + length}, length, false};
-    const FakeInterface* iface = interfaceAt(handle, true);
-    int error = 0;
-    if (!iface) error = kErrorInvalidHandle;
-    else if (iface->readError != 0) error = int(iface->readError);
-    else if (!iface->reader) error = 31;
-    else error = iface->reader->getFeature({report, length});
-    transfer.succeeded = error == 0;
-    transfers.push_back(std::move(transfer));
-    return error == 0 || fail(uint32_t(error));
+    if (!iface) error = kGoneError;
+    else if (kind == FakeTransfer::Get && iface->readError != 0) error = iface->readError;
+    else if (!iface->reader) error = kNoReaderError;
+    else if (kind == FakeTransfer::Set) error = iface->reader->setFeature(report);
+    else error = iface->reader->getFeature(report);
+    record.succeeded = error == 0;
+    transfers.push_back(std::move(record));
+    if (error == 0) return std::nullopt;
+    const Failure failure = error == ENODEV ? Failure::Gone : Failure::TransferFailed;
+    return Error{failure, error};
 }
 
 void FakeHidPlatform::sleep(uint32_t milliseconds)
 {
     const std::lock_guard hold(lock_);
     sleeps.push_back(milliseconds);
-    nowMs += milliseconds;
+    now_ += milliseconds;
 }
 
-bool FakeHidPlatform::getInterfaceDetails(const char* path, InterfaceDetails& details)
+uint64_t FakeHidPlatform::nowMs()
 {
     const std::lock_guard hold(lock_);
-    for (const FakeInterface& iface : interfaces) {
-        if (iface.path != path) continue;
-        details.node = iface.node.empty() ? iface.path : iface.node;
-        details.serial = iface.serial;
-        details.hasSerial = iface.hasSerial;
-        details.usbPath = iface.usbPath;
-        return true;
-    }
-    return fail(kErrorInvalidHandle);
-}
-
-ErrorMeaning FakeHidPlatform::meaningOf(uint32_t error)
-{
-    if (error == kErrorAccessDenied) return ErrorMeaning::AccessDenied;
-    // The virtual reader fails a transfer to a reader pulled out with ENODEV.
-    if (error == ENODEV) return ErrorMeaning::DeviceGone;
-    return ErrorMeaning::Other;
+    return now_;
 }
 
 }  // namespace reader::platform

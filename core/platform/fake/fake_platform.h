@@ -3,10 +3,13 @@
 // A test lists the interfaces the machine has, marks the failures it wants
 // (per interface or for the whole search), puts a virtual reader behind any
 // interface, and reads back what happened: every sleep on a virtual clock,
-// every transfer with its time, and every resource still held. Calls may
-// come from several threads; the fields below are read once they are done.
+// every transfer with its time, every interface looked at or opened, and
+// the lists and devices still held. Its errors are the errno values the
+// Linux backend reports. Calls may come from several threads; the fields
+// below are read once they are done.
 #pragma once
 
+#include <cerrno>
 #include <map>
 #include <mutex>
 #include <string>
@@ -32,15 +35,16 @@ struct FakeInterface {
     bool hasSerial = false;
     std::string usbPath = "1-1";
 
-    uint32_t enumerationError = 0;  // non-zero: enumerating this member fails with it
-    bool detailFails = false;
-    bool probeFails = false;
+    // Stages of looking at the interface that fail.
+    int listingError = 0;  // non-zero: listing this interface fails with it
+    bool pathReadFails = false;  // its path cannot be read
+    bool probeFails = false;   // it cannot be opened to be looked at
     bool attributesFail = false;
-    bool noPreparsedData = false;
-    bool reopenFails = false;
+    bool capabilitiesFail = false;  // its report lengths cannot be read
+    bool reopenFails = false;      // it cannot be opened for transfers: EACCES
     // Non-zero: every feature read fails with it while feature writes still
     // reach the reader (the request goes out, the answer cannot be read).
-    uint32_t readError = 0;
+    int readError = 0;
 };
 
 struct FakeTransfer {
@@ -51,71 +55,50 @@ struct FakeTransfer {
     bool succeeded;
 };
 
-class FakeHidPlatform final : public HidPlatform {
+class FakeHidPlatform final : public HidPlatform, public Clock {
 public:
     std::vector<FakeInterface> interfaces;
-    bool noDeviceInfoSet = false;
-    int failAllocation = -1;  // the n-th allocation (from 0) finds no memory
+    bool noInterfaceList = false;
+    int outOfMemoryAt = -1;  // the n-th path read (from 0) finds no memory
 
     // What happened.
-    uint64_t nowMs = 0;
     std::vector<uint32_t> sleeps;
     std::vector<FakeTransfer> transfers;
-    std::vector<std::string> probed;  // paths opened with a probe handle
+    std::vector<std::string> probed;    // paths looked at (attributes, report lengths)
     std::vector<std::string> reopened;  // paths opened for reading and writing
-    int closedHandles = 0;
+    int closedHandles = 0;              // devices closed
 
-    // Resources still held; all zero after a search has ended.
-    size_t openSets() const { return sets_; }
-    size_t openProbeHandles() const;
+    // Held now; both zero once every search has ended and every reader closed.
+    size_t openLists() const;
     size_t openDeviceHandles() const;
-    size_t heldAllocations() const { return allocations_.size(); }
-    size_t heldPreparsedData() const { return preparsed_.size(); }
-    int invalidReleases() const { return invalidReleases_; }
 
-    Guid hidGuid() override { return kHidInterfaceClass; }
-    DeviceInfoSet getClassDevs(const Guid& guid, uint32_t flags) override;
-    bool enumDeviceInterfaces(DeviceInfoSet set, const Guid& guid, uint32_t index,
-                              DeviceInterfaceData& data) override;
-    bool getDeviceInterfaceDetail(DeviceInfoSet set, const DeviceInterfaceData& data, void* record,
-                                  uint32_t recordSize, uint32_t* requiredSize) override;
-    void destroyDeviceInfoList(DeviceInfoSet set) override;
-    void* allocate(size_t size) override;
-    void release(void* memory) override;
-    Handle createFile(const char* path, uint32_t access, uint32_t share, uint32_t disposition,
-                      uint32_t flags) override;
-    void closeHandle(Handle handle) override;
-    bool getAttributes(Handle handle, HiddAttributes& attributes) override;
-    bool getPreparsedData(Handle handle, PreparsedData& data) override;
-    bool getCaps(PreparsedData data, HidpCaps& caps) override;
-    void freePreparsedData(PreparsedData data) override;
-    bool setFeature(Handle handle, const uint8_t* report, uint32_t length) override;
-    bool getFeature(Handle handle, uint8_t* report, uint32_t length) override;
+    Result<std::unique_ptr<InterfaceList>> listInterfaces(const InterfaceFilter& filter) override;
+    Result<std::unique_ptr<Device>> open(const std::string& path) override;
+    Clock& clock() override { return *this; }
+    int closedDeviceError() const override { return EBADF; }
     void sleep(uint32_t milliseconds) override;
-    uint32_t lastError() override;
-    bool getInterfaceDetails(const char* path, InterfaceDetails& details) override;
-    ErrorMeaning meaningOf(uint32_t error) override;
+    uint64_t nowMs() override;
 
-    static constexpr uint32_t kErrorInvalidHandle = 6;
-    static constexpr uint32_t kErrorAccessDenied = 5;
+    // The error of a transfer to an interface that is no longer there, or
+    // that has no reader behind it.
+    static constexpr int kGoneError = ENODEV;
+    static constexpr int kNoReaderError = EIO;
 
 private:
-    struct OpenFile {
-        size_t interface;
-        bool readWrite;
-    };
-    bool fail(uint32_t error);
-    const FakeInterface* interfaceAt(Handle handle, bool needReadWrite);
+    class List;
+    class FakeDevice;
+    friend class List;
+    friend class FakeDevice;
 
-    size_t sets_ = 0;
-    int allocationCount_ = 0;
-    std::map<void*, size_t> allocations_;
-    std::map<Handle, OpenFile> files_;
-    std::map<PreparsedData, size_t> preparsed_;
-    intptr_t nextId_ = 100;
-    int invalidReleases_ = 0;
+    std::optional<InterfaceRecord> record(size_t index, const InterfaceFilter& filter);
+    Status transfer(const std::string& path, FakeTransfer::Kind kind, std::span<uint8_t> report);
+
+    uint64_t now_ = 0;
+    int pathReads_ = 0;
+    size_t lists_ = 0;
+    size_t devices_ = 0;
     // Calls from several threads (readers used in parallel) one at a time.
-    std::recursive_mutex lock_;
+    mutable std::recursive_mutex lock_;
 };
 
 }  // namespace reader::platform

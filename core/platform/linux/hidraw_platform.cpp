@@ -2,35 +2,66 @@
 
 #include <fcntl.h>
 #include <libudev.h>
-#include <linux/hidraw.h>
-#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
-#include <fstream>
-#include <iterator>
 #include <memory>
-#include <thread>
+#include <string_view>
+#include <vector>
+
+#include "hidraw_device.h"
+#include "report_descriptor.h"
+#include "udev_handles.h"
+#include "udev_hotplug.h"
 
 namespace reader::platform {
 namespace {
 
-// Windows' "insufficient buffer" answer to a size query: a size query is
-// expected to fail, so the portable code never tests it.
-constexpr int kInsufficientBuffer = ENOBUFS;
+// A report descriptor is at most 4096 bytes (HID_MAX_DESCRIPTOR_SIZE); a
+// uevent file is a few hundred.
+constexpr size_t kMostBytesRead = 4096;
 
-struct UdevDeviceDeleter {
-    void operator()(udev_device* device) const { udev_device_unref(device); }
-};
-using UdevDevice = std::unique_ptr<udev_device, UdevDeviceDeleter>;
+// A small sysfs file, whole; nullopt when it cannot be read.
+std::optional<std::string> readSmallFile(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string content(kMostBytesRead, '\0');
+    size_t filled = 0;
+    for (;;) {
+        const ssize_t count = ::read(fd, content.data() + filled, content.size() - filled);
+        if (count < 0 && errno == EINTR) continue;
+        if (count <= 0) break;
+        filled += size_t(count);
+        if (filled == content.size()) break;
+    }
+    ::close(fd);
+    content.resize(filled);
+    return content;
+}
 
-struct UdevEnumerateDeleter {
-    void operator()(udev_enumerate* enumerate) const { udev_enumerate_unref(enumerate); }
+struct Ids {
+    uint16_t vendor = 0;
+    uint16_t product = 0;
 };
+
+// HID_ID=0003:0000FFFF:00000035 of a HID device's uevent text.
+std::optional<Ids> idsFromUevent(std::string_view uevent)
+{
+    constexpr std::string_view kKey = "HID_ID=";
+    size_t at = uevent.starts_with(kKey) ? 0 : uevent.find("\n" + std::string(kKey));
+    if (at == std::string_view::npos) return std::nullopt;
+    if (at != 0) ++at;
+    unsigned bus = 0, vendor = 0, product = 0;
+    const std::string line(uevent.substr(at + kKey.size(), uevent.find('\n', at) - at - kKey.size()));
+    if (std::sscanf(line.c_str(), "%x:%x:%x", &bus, &vendor, &product) != 3) return std::nullopt;
+    return Ids{uint16_t(vendor), uint16_t(product)};
+}
 
 // The HID device above a hidraw node; owned by the child.
 udev_device* hidParent(udev_device* hidraw)
@@ -51,306 +82,165 @@ udev_device* usbDeviceAbove(udev_device* hid)
     return subsystem && std::strcmp(subsystem, "usb") == 0 ? usb : nullptr;
 }
 
+Error stageError(int error)
+{
+    return Error{Failure::OpenFailed, error};
+}
+
+class HidrawList final : public InterfaceList {
+public:
+    HidrawList(UdevContext context, std::vector<std::string> paths, const InterfaceFilter& filter)
+        : context_(std::move(context)), paths_(std::move(paths)), filter_(filter)
+    {
+    }
+
+    std::optional<InterfaceRecord> next() override
+    {
+        while (position_ < paths_.size()) {
+            const uint32_t index = uint32_t(position_);
+            const std::string& path = paths_[position_++];
+            // The ids decide first, from the HID device's uevent: an
+            // interface of another device costs one small read.
+            const std::optional<std::string> uevent = readSmallFile(path + "/device/uevent");
+            const std::optional<Ids> ids = uevent ? idsFromUevent(*uevent) : std::nullopt;
+            const bool filtering = filter_.vendorId || filter_.productId;
+            if (filtering && ids && !filter_.admits(ids->vendor, ids->product)) continue;
+
+            std::optional<InterfaceRecord> record = read(index, path, ids ? &*ids : nullptr);
+            if (!record) continue;  // gone since it was listed
+            if (filtering && (record->attributes || !filter_.admits(record->vendorId, record->productId)))
+                continue;
+            return record;
+        }
+        return std::nullopt;
+    }
+
+private:
+    // Everything the search and a listing ask of one hidraw node.
+    // ids: as read from the HID device's uevent, if they could be.
+    std::optional<InterfaceRecord> read(uint32_t index, const std::string& path, const Ids* ids)
+    {
+        UdevDevice device(udev_device_new_from_syspath(context_.get(), path.c_str()));
+        if (!device) return std::nullopt;
+        const char* name = udev_device_get_sysname(device.get());
+        if (!name) return std::nullopt;
+
+        InterfaceRecord record;
+        record.index = index;
+        record.path = path;
+        // The kernel names a hidraw node after its device; asking udev for
+        // it would read the node's uevent as well.
+        record.node = std::string("/dev/") + name;
+        udev_device* hid = hidParent(device.get());
+        if (ids) {
+            record.vendorId = ids->vendor;
+            record.productId = ids->product;
+        } else if (const char* hidId = hid ? udev_device_get_property_value(hid, "HID_ID") : nullptr) {
+            // A node without the device link: udev finds the HID device.
+            const auto fromUdev = idsFromUevent(std::string("HID_ID=") + hidId);
+            if (fromUdev) {
+                record.vendorId = fromUdev->vendor;
+                record.productId = fromUdev->product;
+            } else {
+                record.attributes = stageError(EINVAL);
+            }
+        } else {
+            record.attributes = stageError(ENODEV);
+        }
+        // The release number, serial and port path come from the USB device,
+        // where there is one.
+        if (udev_device* usb = usbDeviceAbove(hid)) {
+            if (const char* bcd = udev_device_get_sysattr_value(usb, "bcdDevice"))
+                record.release = uint16_t(std::strtoul(bcd, nullptr, 16));
+            if (const char* serial = udev_device_get_sysattr_value(usb, "serial")) record.serial = serial;
+            if (const char* usbName = udev_device_get_sysname(usb)) record.usbPath = usbName;
+        }
+        if (record.attributes) return record;
+
+        // The descriptor is binary: read the attribute file, not udev's text value.
+        const std::optional<std::string> descriptor =
+            hid ? readSmallFile(std::string(udev_device_get_syspath(hid)) + "/report_descriptor")
+                : std::nullopt;
+        if (!descriptor) {
+            record.capabilities = stageError(hid ? (errno ? errno : EIO) : ENODEV);
+            return record;
+        }
+        const auto lengths = parseReportLengths(
+            {reinterpret_cast<const uint8_t*>(descriptor->data()), descriptor->size()});
+        if (!lengths) {
+            record.capabilities = stageError(EINVAL);
+            return record;
+        }
+        record.usagePage = lengths->usagePage;
+        record.usage = lengths->usage;
+        record.inputReportLength = lengths->input;
+        record.outputReportLength = lengths->output;
+        record.featureReportLength = lengths->feature;
+        return record;
+    }
+
+    UdevContext context_;
+    std::vector<std::string> paths_;
+    InterfaceFilter filter_;
+    size_t position_ = 0;
+};
+
 }  // namespace
 
-// Reads what the search needs of a hidraw node from its udev device and
-// the parents udev hands out with it (no further udev devices are made).
-bool HidrawPlatform::readInterface(udev_device* device, Interface& record)
+Error errorFromErrno(int error, Failure otherwise, std::string subject)
 {
-    const char* node = udev_device_get_devnode(device);
-    if (!node) return false;
-    record.node = node;
-    record.details.node = node;
-    udev_device* hid = hidParent(device);
-    if (hid) {
-        record.hidSyspath = udev_device_get_syspath(hid);
-        unsigned bus = 0, vendor = 0, product = 0;
-        const char* hidId = udev_device_get_property_value(hid, "HID_ID");
-        if (hidId && std::sscanf(hidId, "%x:%x:%x", &bus, &vendor, &product) == 3) {
-            record.hasHidId = true;
-            record.vendorId = uint16_t(vendor);
-            record.productId = uint16_t(product);
-        }
-    }
-    // The release number, serial and port path come from the USB device,
-    // where there is one.
-    if (udev_device* usb = usbDeviceAbove(hid)) {
-        if (const char* bcd = udev_device_get_sysattr_value(usb, "bcdDevice"))
-            record.bcdDevice = uint16_t(std::strtoul(bcd, nullptr, 16));
-        if (const char* serial = udev_device_get_sysattr_value(usb, "serial")) {
-            record.details.serial = serial;
-            record.details.hasSerial = true;
-        }
-        if (const char* name = udev_device_get_sysname(usb)) record.details.usbPath = name;
-    }
-    return true;
+    Failure failure = otherwise;
+    if (error == EACCES || error == EPERM) failure = Failure::AccessDenied;
+    else if (error == ENODEV || error == ENOENT || error == ENXIO) failure = Failure::Gone;
+    else if (error == ENOMEM) failure = Failure::OutOfMemory;
+    return Error{failure, error, std::move(subject)};
 }
 
-HidrawPlatform::~HidrawPlatform()
+Result<std::unique_ptr<InterfaceList>> HidrawPlatform::listInterfaces(const InterfaceFilter& filter)
 {
-    for (auto& [handle, device] : handles_)
-        if (device.fd >= 0) ::close(device.fd);
-    if (udev_) udev_unref(udev_);
-}
-
-// Each thread reads the error of its own last call. Kept in a map, not in
-// thread-local storage: the libraries are loaded with dlopen, and the leak
-// checker of the sanitized build cannot walk a loaded library's dynamic
-// thread-local blocks.
-bool HidrawPlatform::fail(int error)
-{
-    const std::lock_guard hold(errorLock_);
-    lastErrors_[std::this_thread::get_id()] = uint32_t(error);
-    return false;
-}
-
-uint32_t HidrawPlatform::lastError()
-{
-    const std::lock_guard hold(errorLock_);
-    const auto it = lastErrors_.find(std::this_thread::get_id());
-    return it == lastErrors_.end() ? 0 : it->second;
-}
-
-ErrorMeaning HidrawPlatform::meaningOf(uint32_t error)
-{
-    if (error == EACCES || error == EPERM) return ErrorMeaning::AccessDenied;
-    if (error == ENODEV || error == ENOENT || error == ENXIO) return ErrorMeaning::DeviceGone;
-    return ErrorMeaning::Other;
-}
-
-int HidrawPlatform::descriptorOf(Handle handle)
-{
-    const std::lock_guard hold(lock_);
-    const OpenDevice* open = find(handle);
-    if (!open || open->fd < 0) {
-        fail(EBADF);
-        return -1;
-    }
-    return open->fd;
-}
-
-udev* HidrawPlatform::context()
-{
-    if (!udev_) udev_ = udev_new();
-    return udev_;
-}
-
-const HidrawPlatform::Interface* HidrawPlatform::interfaceAt(const std::string& syspath)
-{
-    const auto known = interfaces_.find(syspath);
-    if (known != interfaces_.end()) return &known->second;
-    // A path that was not enumerated (or enumerated before the last
-    // search) is read afresh.
-    udev* ctx = context();
-    UdevDevice device(ctx ? udev_device_new_from_syspath(ctx, syspath.c_str()) : nullptr);
-    Interface record;
-    if (!device || !readInterface(device.get(), record)) return nullptr;
-    return &interfaces_.insert_or_assign(syspath, std::move(record)).first->second;
-}
-
-const HidrawPlatform::OpenDevice* HidrawPlatform::find(Handle handle)
-{
-    const auto it = handles_.find(handle);
-    return it == handles_.end() ? nullptr : &it->second;
-}
-
-DeviceInfoSet HidrawPlatform::getClassDevs(const Guid&, uint32_t)
-{
-    const std::lock_guard hold(lock_);
-    udev* ctx = context();
-    if (!ctx) {
-        fail(errno ? errno : ENOMEM);
-        return kInvalidDeviceInfoSet;
-    }
-    std::unique_ptr<udev_enumerate, UdevEnumerateDeleter> enumerate(udev_enumerate_new(ctx));
+    UdevContext context(udev_new());
+    if (!context) return Error{Failure::NoDeviceList, errno ? errno : ENOMEM};
+    UdevEnumerate enumerate(udev_enumerate_new(context.get()));
     if (!enumerate || udev_enumerate_add_match_subsystem(enumerate.get(), "hidraw") < 0 ||
-        udev_enumerate_scan_devices(enumerate.get()) < 0) {
-        fail(errno ? errno : EIO);
-        return kInvalidDeviceInfoSet;
-    }
+        udev_enumerate_scan_devices(enumerate.get()) < 0)
+        return Error{Failure::NoDeviceList, errno ? errno : EIO};
 
-    // One pass: each node's udev device is made once, and everything the
-    // search asks of it later is read from it now.
+    // Whether udev has finished with a node is not asked: nodes made
+    // without udev (umockdev's among them) are never marked finished, and
+    // a node not yet accessible fails at its opening like any other.
     std::vector<std::string> paths;
-    interfaces_.clear();
     udev_list_entry* entry = nullptr;
     udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get()))
-    {
-        const char* syspath = udev_list_entry_get_name(entry);
-        UdevDevice device(udev_device_new_from_syspath(ctx, syspath));
-        if (!device) continue;
-        // Whether udev has finished with a node is not asked: nodes made
-        // without udev (umockdev's among them) are never marked finished,
-        // and a node not yet accessible fails at its opening like any other.
-        Interface record;
-        if (!readInterface(device.get(), record)) continue;
-        paths.emplace_back(syspath);
-        interfaces_.insert_or_assign(syspath, std::move(record));
+        paths.emplace_back(udev_list_entry_get_name(entry));
+    return std::unique_ptr<InterfaceList>(
+        std::make_unique<HidrawList>(std::move(context), std::move(paths), filter));
+}
+
+Result<std::unique_ptr<Device>> HidrawPlatform::open(const std::string& path)
+{
+    // A device path is the hidraw device's sysfs path; its node is named
+    // after it. A node is taken as it is.
+    std::string node = path;
+    if (!path.starts_with("/dev/")) {
+        // The device must still be there: a node of the same name may
+        // belong to a reader plugged in since.
+        if (::access(path.c_str(), F_OK) != 0) return errorFromErrno(ENODEV, Failure::Gone);
+        node = "/dev/" + path.substr(path.rfind('/') + 1);
     }
-    const DeviceInfoSet set = nextId_++;
-    sets_.emplace(set, std::move(paths));
-    return set;
+    // Feature transfers are synchronous ioctls: the node is opened blocking.
+    const int fd = ::open(node.c_str(), O_RDWR | O_CLOEXEC);
+    if (fd < 0) return errorFromErrno(errno, Failure::OpenFailed);
+    return std::unique_ptr<Device>(std::make_unique<HidrawDevice>(fd));
 }
 
-bool HidrawPlatform::enumDeviceInterfaces(DeviceInfoSet set, const Guid& guid, uint32_t index,
-                                          DeviceInterfaceData& data)
+int HidrawPlatform::closedDeviceError() const
 {
-    const std::lock_guard hold(lock_);
-    const auto it = sets_.find(set);
-    if (it == sets_.end()) return fail(EBADF);
-    if (data.cbSize != kDeviceInterfaceDataSize) return fail(EINVAL);
-    if (index >= it->second.size()) return fail(int(kErrorNoMoreItems));
-    data.interfaceClassGuid = guid;
-    data.flags = kInterfaceActive;
-    data.reserved = uintptr_t(index) + 1;
-    return true;
+    return EBADF;
 }
 
-bool HidrawPlatform::getDeviceInterfaceDetail(DeviceInfoSet set, const DeviceInterfaceData& data,
-                                              void* record, uint32_t recordSize,
-                                              uint32_t* requiredSize)
+Result<std::unique_ptr<HotplugWatch>> HidrawPlatform::watch()
 {
-    const std::lock_guard hold(lock_);
-    const auto it = sets_.find(set);
-    if (it == sets_.end()) return fail(EBADF);
-    if (data.reserved == 0 || data.reserved > it->second.size()) return fail(EINVAL);
-    const std::string& path = it->second[data.reserved - 1];
-    const size_t needed = kDetailPathOffset + path.size() + 1;
-    if (requiredSize) *requiredSize = uint32_t(needed);
-    if (!record) return fail(kInsufficientBuffer);
-    uint32_t cbSize = 0;
-    std::memcpy(&cbSize, record, sizeof cbSize);
-    if (cbSize != kDetailRecordFixedSize) return fail(EINVAL);
-    if (recordSize < needed) return fail(kInsufficientBuffer);
-    std::memcpy(static_cast<char*>(record) + kDetailPathOffset, path.c_str(), path.size() + 1);
-    return true;
-}
-
-void HidrawPlatform::destroyDeviceInfoList(DeviceInfoSet set)
-{
-    const std::lock_guard hold(lock_);
-    sets_.erase(set);
-}
-
-void* HidrawPlatform::allocate(size_t size)
-{
-    return std::malloc(size);
-}
-
-void HidrawPlatform::release(void* memory)
-{
-    std::free(memory);
-}
-
-Handle HidrawPlatform::createFile(const char* path, uint32_t access, uint32_t, uint32_t, uint32_t)
-{
-    const std::lock_guard hold(lock_);
-    const Interface* record = path ? interfaceAt(path) : nullptr;
-    if (!record) {
-        fail(ENODEV);
-        return kInvalidHandle;
-    }
-    OpenDevice open{path, -1};
-    if (access != kAccessNone) {
-        // Feature transfers are synchronous ioctls; the node is opened
-        // blocking whatever flags the caller passed.
-        open.fd = ::open(record->node.c_str(), O_RDWR | O_CLOEXEC);
-        if (open.fd < 0) {
-            fail(errno);
-            return kInvalidHandle;
-        }
-    }
-    const Handle handle = nextId_++;
-    handles_.emplace(handle, std::move(open));
-    return handle;
-}
-
-void HidrawPlatform::closeHandle(Handle handle)
-{
-    const std::lock_guard hold(lock_);
-    const auto it = handles_.find(handle);
-    if (it == handles_.end()) return;
-    if (it->second.fd >= 0) ::close(it->second.fd);
-    handles_.erase(it);
-}
-
-bool HidrawPlatform::getAttributes(Handle handle, HiddAttributes& attributes)
-{
-    const std::lock_guard hold(lock_);
-    const OpenDevice* open = find(handle);
-    if (!open) return fail(EBADF);
-    const Interface* record = interfaceAt(open->syspath);
-    if (!record || !record->hasHidId) return fail(ENODEV);
-    attributes.size = sizeof(HiddAttributes);
-    attributes.vendorId = record->vendorId;
-    attributes.productId = record->productId;
-    attributes.versionNumber = record->bcdDevice;
-    return true;
-}
-
-bool HidrawPlatform::getPreparsedData(Handle handle, PreparsedData& data)
-{
-    const std::lock_guard hold(lock_);
-    const OpenDevice* open = find(handle);
-    if (!open) return fail(EBADF);
-    const Interface* record = interfaceAt(open->syspath);
-    if (!record || record->hidSyspath.empty()) return fail(ENODEV);
-
-    // The descriptor is binary: read the attribute file, not udev's text value.
-    const std::string path = record->hidSyspath + "/report_descriptor";
-    std::ifstream file(path, std::ios::binary);
-    if (!file) return fail(errno ? errno : EIO);
-    const std::vector<uint8_t> descriptor((std::istreambuf_iterator<char>(file)),
-                                          std::istreambuf_iterator<char>());
-    const auto lengths = parseReportLengths(descriptor);
-    if (!lengths) return fail(EINVAL);
-    data = nextId_++;
-    preparsed_.emplace(data, *lengths);
-    return true;
-}
-
-bool HidrawPlatform::getCaps(PreparsedData data, HidpCaps& caps)
-{
-    const std::lock_guard hold(lock_);
-    const auto it = preparsed_.find(data);
-    if (it == preparsed_.end()) return fail(EINVAL);
-    caps = HidpCaps{};
-    caps.usage = it->second.usage;
-    caps.usagePage = it->second.usagePage;
-    caps.inputReportByteLength = it->second.input;
-    caps.outputReportByteLength = it->second.output;
-    caps.featureReportByteLength = it->second.feature;
-    return true;
-}
-
-void HidrawPlatform::freePreparsedData(PreparsedData data)
-{
-    const std::lock_guard hold(lock_);
-    preparsed_.erase(data);
-}
-
-bool HidrawPlatform::setFeature(Handle handle, const uint8_t* report, uint32_t length)
-{
-    const int fd = descriptorOf(handle);
-    if (fd < 0) return false;
-    const int count = ::ioctl(fd, HIDIOCSFEATURE(length), report);
-    if (count < 0) return fail(errno);
-    // A report that did not go out whole is a failed transfer: the reader
-    // may have taken a cut-off request.
-    if (uint32_t(count) < length) return fail(EIO);
-    return true;
-}
-
-bool HidrawPlatform::getFeature(Handle handle, uint8_t* report, uint32_t length)
-{
-    const int fd = descriptorOf(handle);
-    if (fd < 0) return false;
-    const int count = ::ioctl(fd, HIDIOCGFEATURE(length), report);
-    if (count < 0) return fail(errno);
-    // A short report is padded with zeros, as a full-length read would be:
-    // what stood in the buffer before must not pass for part of the answer.
-    if (uint32_t(count) < length) std::memset(report + count, 0, length - uint32_t(count));
-    return true;
+    return watchHidraw();
 }
 
 void HidrawPlatform::sleep(uint32_t milliseconds)
@@ -360,13 +250,11 @@ void HidrawPlatform::sleep(uint32_t milliseconds)
     }
 }
 
-bool HidrawPlatform::getInterfaceDetails(const char* path, InterfaceDetails& details)
+uint64_t HidrawPlatform::nowMs()
 {
-    const std::lock_guard hold(lock_);
-    const Interface* record = path ? interfaceAt(path) : nullptr;
-    if (!record) return fail(ENODEV);
-    details = record->details;
-    return true;
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
 }
 
 }  // namespace reader::platform

@@ -9,215 +9,191 @@ extern "C" {
 #include <hidsdi.h>
 }
 
-#include <cstddef>
 #include <cstdlib>
-#include <cstring>
+
+#include "hid_device.h"
+#include "windows_text.h"
 
 namespace reader::platform {
 namespace {
 
-GUID toNative(const Guid& guid)
+// Present devices that expose a device interface.
+constexpr DWORD kPresentInterfaces = DIGCF_PRESENT | DIGCF_DEVICEINTERFACE;
+// A probe handle: no access rights, enough for attributes and capabilities.
+constexpr DWORD kAccessNone = 0;
+constexpr DWORD kShareReadWrite = FILE_SHARE_READ | FILE_SHARE_WRITE;
+// The reader is opened for overlapped use, though every transfer is
+// synchronous: the way it has always been opened.
+constexpr DWORD kReaderFlags = FILE_FLAG_OVERLAPPED | FILE_ATTRIBUTE_NORMAL;
+
+Error stageError(DWORD error)
 {
-    GUID native{};
-    native.Data1 = guid.data1;
-    native.Data2 = guid.data2;
-    native.Data3 = guid.data3;
-    std::memcpy(native.Data4, guid.data4, sizeof native.Data4);
-    return native;
+    return Error{Failure::OpenFailed, int(error)};
 }
 
-Guid fromNative(const GUID& native)
-{
-    Guid guid;
-    guid.data1 = uint32_t(native.Data1);
-    guid.data2 = native.Data2;
-    guid.data3 = native.Data3;
-    std::memcpy(guid.data4, native.Data4, sizeof guid.data4);
-    return guid;
-}
+// An open handle, closed when it goes.
+class OwnedHandle {
+public:
+    explicit OwnedHandle(HANDLE handle) : handle_(handle) {}
+    ~OwnedHandle()
+    {
+        if (handle_ != INVALID_HANDLE_VALUE) CloseHandle(handle_);
+    }
+    OwnedHandle(const OwnedHandle&) = delete;
+    OwnedHandle& operator=(const OwnedHandle&) = delete;
+    HANDLE get() const { return handle_; }
 
-// The portable record carries the 32-bit build's size; the native call
-// wants this build's. Any other size goes through, for SetupAPI to refuse.
-SP_DEVICE_INTERFACE_DATA toNative(const DeviceInterfaceData& data)
-{
-    SP_DEVICE_INTERFACE_DATA native{};
-    native.cbSize =
-        data.cbSize == kDeviceInterfaceDataSize ? DWORD(sizeof native) : DWORD(data.cbSize);
-    native.InterfaceClassGuid = toNative(data.interfaceClassGuid);
-    native.Flags = data.flags;
-    native.Reserved = ULONG_PTR(data.reserved);
-    return native;
-}
+private:
+    HANDLE handle_;
+};
 
-HANDLE nativeHandle(Handle handle)
-{
-    return reinterpret_cast<HANDLE>(handle);
-}
+class SetupApiList final : public InterfaceList {
+public:
+    SetupApiList(HDEVINFO set, const GUID& hidGuid, const InterfaceFilter& filter)
+        : set_(set), hidGuid_(hidGuid), filter_(filter)
+    {
+    }
+    ~SetupApiList() override { SetupDiDestroyDeviceInfoList(set_); }
 
-HDEVINFO nativeSet(DeviceInfoSet set)
-{
-    return reinterpret_cast<HDEVINFO>(set);
-}
+    std::optional<InterfaceRecord> next() override
+    {
+        const bool filtering = filter_.vendorId || filter_.productId;
+        while (!over_) {
+            std::optional<InterfaceRecord> record = read(index_++);
+            if (!record) return std::nullopt;
+            // Ids are known only once the interface has been looked at.
+            if (filtering && (!record->complete() ||
+                              !filter_.admits(record->vendorId, record->productId)))
+                continue;
+            return record;
+        }
+        return std::nullopt;
+    }
 
-PHIDP_PREPARSED_DATA nativePreparsed(PreparsedData data)
-{
-    return reinterpret_cast<PHIDP_PREPARSED_DATA>(data);
-}
+private:
+    std::optional<InterfaceRecord> read(DWORD index)
+    {
+        InterfaceRecord record;
+        record.index = uint32_t(index);
+        SP_DEVICE_INTERFACE_DATA data{};
+        data.cbSize = sizeof data;
+        if (!SetupDiEnumDeviceInterfaces(set_, nullptr, &hidGuid_, index, &data)) {
+            const DWORD error = GetLastError();
+            if (error == ERROR_NO_MORE_ITEMS) {
+                over_ = true;
+                return std::nullopt;
+            }
+            record.listing = stageError(error);
+            return record;
+        }
+
+        // The size query is expected to fail (the buffer is too small); it
+        // only says how much the detail record needs.
+        DWORD requiredSize = 0;
+        SetupDiGetDeviceInterfaceDetailW(set_, &data, nullptr, 0, &requiredSize, nullptr);
+        record.pathRecordSize = uint32_t(requiredSize);
+        const DWORD allocated =
+            requiredSize > sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W) ? requiredSize
+                                                                     : DWORD(sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W));
+        auto* detail = static_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(std::calloc(1, allocated));
+        if (!detail) {
+            record.pathRead = Error{Failure::OutOfMemory, ERROR_NOT_ENOUGH_MEMORY};
+            return record;
+        }
+        // The record's fixed size as this build sizes it (6 in a 32-bit
+        // build, 8 in a 64-bit one).
+        detail->cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
+        const BOOL detailRead =
+            SetupDiGetDeviceInterfaceDetailW(set_, &data, detail, requiredSize, nullptr, nullptr);
+        const DWORD detailError = detailRead ? 0 : GetLastError();
+        if (detailRead) record.path = toUtf8(detail->DevicePath);
+        std::free(detail);
+        if (!detailRead) {
+            record.pathRead = stageError(detailError);
+            return record;
+        }
+        record.node = record.path;
+
+        const OwnedHandle probe(CreateFileW(toWide(record.path).c_str(), kAccessNone, kShareReadWrite,
+                                            nullptr, OPEN_EXISTING, 0, nullptr));
+        if (probe.get() == INVALID_HANDLE_VALUE) {
+            record.probe = stageError(GetLastError());
+            return record;
+        }
+        HIDD_ATTRIBUTES attributes{};
+        attributes.Size = sizeof attributes;
+        if (!HidD_GetAttributes(probe.get(), &attributes)) {
+            record.attributes = stageError(GetLastError());
+            return record;
+        }
+        record.vendorId = attributes.VendorID;
+        record.productId = attributes.ProductID;
+        record.release = attributes.VersionNumber;
+
+        PHIDP_PREPARSED_DATA preparsed = nullptr;
+        if (!HidD_GetPreparsedData(probe.get(), &preparsed)) {
+            record.capabilities = stageError(GetLastError());
+            return record;
+        }
+        HIDP_CAPS caps{};
+        const NTSTATUS status = HidP_GetCaps(preparsed, &caps);
+        HidD_FreePreparsedData(preparsed);
+        if (status != HIDP_STATUS_SUCCESS) {
+            // HidP_ reports its status as its result, not as a last error.
+            record.capabilities = stageError(DWORD(status));
+            return record;
+        }
+        record.usagePage = caps.UsagePage;
+        record.usage = caps.Usage;
+        record.inputReportLength = caps.InputReportByteLength;
+        record.outputReportLength = caps.OutputReportByteLength;
+        record.featureReportLength = caps.FeatureReportByteLength;
+        return record;
+    }
+
+    HDEVINFO set_;
+    GUID hidGuid_;
+    InterfaceFilter filter_;
+    DWORD index_ = 0;
+    bool over_ = false;
+};
 
 }  // namespace
 
-bool SetupApiPlatform::failed()
+Result<std::unique_ptr<InterfaceList>> SetupApiPlatform::listInterfaces(const InterfaceFilter& filter)
 {
-    lastError_ = uint32_t(GetLastError());
-    return false;
+    GUID hidGuid{};
+    HidD_GetHidGuid(&hidGuid);
+    const HDEVINFO set = SetupDiGetClassDevsW(&hidGuid, nullptr, nullptr, kPresentInterfaces);
+    if (set == INVALID_HANDLE_VALUE) return Error{Failure::NoDeviceList, int(GetLastError())};
+    return std::unique_ptr<InterfaceList>(std::make_unique<SetupApiList>(set, hidGuid, filter));
 }
 
-Guid SetupApiPlatform::hidGuid()
+Result<std::unique_ptr<Device>> SetupApiPlatform::open(const std::string& path)
 {
-    GUID guid{};
-    HidD_GetHidGuid(&guid);
-    return fromNative(guid);
-}
-
-DeviceInfoSet SetupApiPlatform::getClassDevs(const Guid& guid, uint32_t flags)
-{
-    const GUID native = toNative(guid);
-    const HDEVINFO set = SetupDiGetClassDevsW(&native, nullptr, nullptr, flags);
-    if (set == INVALID_HANDLE_VALUE) {
-        failed();
-        return kInvalidDeviceInfoSet;
+    const HANDLE handle = CreateFileW(toWide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                      kShareReadWrite, nullptr, OPEN_EXISTING, kReaderFlags, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        Error error = errorFromLastError(GetLastError(), Failure::OpenFailed);
+        if (error.failure == Failure::TransferFailed) error.failure = Failure::OpenFailed;
+        return error;
     }
-    return reinterpret_cast<DeviceInfoSet>(set);
+    return std::unique_ptr<Device>(std::make_unique<HidDevice>(handle));
 }
 
-bool SetupApiPlatform::enumDeviceInterfaces(DeviceInfoSet set, const Guid& guid, uint32_t index,
-                                            DeviceInterfaceData& data)
+int SetupApiPlatform::closedDeviceError() const
 {
-    const GUID nativeGuid = toNative(guid);
-    SP_DEVICE_INTERFACE_DATA native = toNative(data);
-    if (!SetupDiEnumDeviceInterfaces(nativeSet(set), nullptr, &nativeGuid, index, &native))
-        return failed();
-    data.interfaceClassGuid = fromNative(native.InterfaceClassGuid);
-    data.flags = native.Flags;
-    data.reserved = uintptr_t(native.Reserved);
-    return true;
-}
-
-bool SetupApiPlatform::getDeviceInterfaceDetail(DeviceInfoSet set, const DeviceInterfaceData& data,
-                                                void* record, uint32_t recordSize,
-                                                uint32_t* requiredSize)
-{
-    SP_DEVICE_INTERFACE_DATA native = toNative(data);
-    auto* detail = static_cast<SP_DEVICE_INTERFACE_DETAIL_DATA_W*>(record);
-    if (detail) {
-        // The record's fixed part as this build sizes it (8 in a 64-bit
-        // build); the path stands behind the 32-bit cbSize in both.
-        static_assert(offsetof(SP_DEVICE_INTERFACE_DETAIL_DATA_W, DevicePath) ==
-                      kDetailPathOffset);
-        DWORD cbSize = 0;
-        std::memcpy(&cbSize, record, sizeof cbSize);
-        if (cbSize == kDetailRecordFixedSize) cbSize = sizeof(SP_DEVICE_INTERFACE_DETAIL_DATA_W);
-        std::memcpy(record, &cbSize, sizeof cbSize);
-    }
-    DWORD size = 0;
-    const BOOL succeeded = SetupDiGetDeviceInterfaceDetailW(
-        nativeSet(set), &native, detail, recordSize, requiredSize ? &size : nullptr, nullptr);
-    if (requiredSize) *requiredSize = uint32_t(size);
-    return succeeded ? true : failed();
-}
-
-void SetupApiPlatform::destroyDeviceInfoList(DeviceInfoSet set)
-{
-    SetupDiDestroyDeviceInfoList(nativeSet(set));
-}
-
-void* SetupApiPlatform::allocate(size_t size)
-{
-    return std::malloc(size);
-}
-
-void SetupApiPlatform::release(void* memory)
-{
-    std::free(memory);
-}
-
-Handle SetupApiPlatform::createFile(const char* path, uint32_t access, uint32_t share,
-                                    uint32_t disposition, uint32_t flags)
-{
-    // path is the DevicePath of a detail record that SetupAPI filled.
-    const HANDLE file = CreateFileW(reinterpret_cast<const wchar_t*>(path), access, share, nullptr,
-                                    disposition, flags, nullptr);
-    if (file == INVALID_HANDLE_VALUE) {
-        failed();
-        return kInvalidHandle;
-    }
-    return reinterpret_cast<Handle>(file);
-}
-
-void SetupApiPlatform::closeHandle(Handle handle)
-{
-    CloseHandle(nativeHandle(handle));
-}
-
-bool SetupApiPlatform::getAttributes(Handle handle, HiddAttributes& attributes)
-{
-    HIDD_ATTRIBUTES native{};
-    native.Size = sizeof native;
-    if (!HidD_GetAttributes(nativeHandle(handle), &native)) return failed();
-    attributes.size = native.Size;
-    attributes.vendorId = native.VendorID;
-    attributes.productId = native.ProductID;
-    attributes.versionNumber = native.VersionNumber;
-    return true;
-}
-
-bool SetupApiPlatform::getPreparsedData(Handle handle, PreparsedData& data)
-{
-    PHIDP_PREPARSED_DATA native = nullptr;
-    if (!HidD_GetPreparsedData(nativeHandle(handle), &native)) return failed();
-    data = reinterpret_cast<PreparsedData>(native);
-    return true;
-}
-
-bool SetupApiPlatform::getCaps(PreparsedData data, HidpCaps& caps)
-{
-    HIDP_CAPS native{};
-    const NTSTATUS status = HidP_GetCaps(nativePreparsed(data), &native);
-    if (status != HIDP_STATUS_SUCCESS) {
-        // HidP_ reports its status as its result, not as a last error.
-        lastError_ = uint32_t(status);
-        return false;
-    }
-    caps = HidpCaps{};
-    caps.usage = native.Usage;
-    caps.usagePage = native.UsagePage;
-    caps.inputReportByteLength = native.InputReportByteLength;
-    caps.outputReportByteLength = native.OutputReportByteLength;
-    caps.featureReportByteLength = native.FeatureReportByteLength;
-    return true;
-}
-
-void SetupApiPlatform::freePreparsedData(PreparsedData data)
-{
-    HidD_FreePreparsedData(nativePreparsed(data));
-}
-
-bool SetupApiPlatform::setFeature(Handle handle, const uint8_t* report, uint32_t length)
-{
-    // HidD_SetFeature only reads the report; its parameter is not const.
-    if (!HidD_SetFeature(nativeHandle(handle), const_cast<uint8_t*>(report), length)) return failed();
-    return true;
-}
-
-bool SetupApiPlatform::getFeature(Handle handle, uint8_t* report, uint32_t length)
-{
-    if (!HidD_GetFeature(nativeHandle(handle), report, length)) return failed();
-    return true;
+    return ERROR_INVALID_HANDLE;
 }
 
 void SetupApiPlatform::sleep(uint32_t milliseconds)
 {
     Sleep(milliseconds);
+}
+
+uint64_t SetupApiPlatform::nowMs()
+{
+    return uint64_t(GetTickCount64());
 }
 
 }  // namespace reader::platform
