@@ -165,7 +165,7 @@ Fault readOlderSettings(Steps& steps, OlderSettings& settings)
         return fault;
     if (Fault fault = steps.read("reading the LF IC format", settings.icFormat, &Reader::lfIcFormat))
         return fault;
-    if (Fault fault = steps.read("reading the LF IC2 format", settings.ic2Format, &Reader::lfIc2Format))
+    if (Fault fault = steps.read("reading the LF IC2 format", settings.ic2Format, &Reader::lfIc7Format))
         return fault;
     if (Fault fault = steps.read("reading the LF mode", settings.mode, &Reader::lfMode)) return fault;
     return steps.read("reading the data block", settings.block, &Reader::readData);

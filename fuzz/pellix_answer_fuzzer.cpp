@@ -33,8 +33,8 @@ struct Command {
 };
 const Command kCommands[] = {
     {cmd::kGetVersion, Shape::ListGetter},  {cmd::kSetICFormat, Shape::Setter},
-    {cmd::kGetICFormat, Shape::ListGetter}, {cmd::kSetICFormat2, Shape::Setter},
-    {cmd::kGetICFormat2, Shape::ListGetter}, {cmd::kSetEnter, Shape::Setter},
+    {cmd::kGetICFormat, Shape::ListGetter}, {cmd::kSetIC7Format, Shape::Setter},
+    {cmd::kGetIC7Format, Shape::ListGetter}, {cmd::kSetEnter, Shape::Setter},
     {cmd::kGetEnter, Shape::ValueGetter},   {cmd::kSetIDFormat, Shape::Setter},
     {cmd::kGetIDFormat, Shape::ListGetter}, {cmd::kSetMode, Shape::Setter},
     {cmd::kGetMode, Shape::ValueGetter},    {0, Shape::RawFetch},
@@ -48,8 +48,8 @@ int32_t call(PellixLibrary& library, uint8_t code, Output& data, Output& value)
     case cmd::kGetVersion: return library.getVersion(data.get(), value.get());
     case cmd::kSetICFormat: return library.setICFormat(kCodes, 2);
     case cmd::kGetICFormat: return library.getICFormat(data.get(), value.get());
-    case cmd::kSetICFormat2: return library.setICFormat2(kCodes, 2);
-    case cmd::kGetICFormat2: return library.getICFormat2(data.get(), value.get());
+    case cmd::kSetIC7Format: return library.setICFormat2(kCodes, 2);
+    case cmd::kGetIC7Format: return library.getICFormat2(data.get(), value.get());
     case cmd::kSetEnter: return library.setEnter(1);
     case cmd::kGetEnter: return library.getEnter(value.get());
     case cmd::kSetIDFormat: return library.setIDFormat(kCodes, 2);

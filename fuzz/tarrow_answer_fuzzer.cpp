@@ -111,8 +111,8 @@ struct Command {
 const Command kCommands[] = {
     {lf::kGetVersion, Shape::Counted},  {lf::kSetIDFormat, Shape::Status},
     {lf::kGetIDFormat, Shape::OneByte}, {lf::kSetICFormat, Shape::Status},
-    {lf::kGetICFormat, Shape::OneByte}, {lf::kSetICFormat2, Shape::Status},
-    {lf::kGetICFormat2, Shape::OneByte}, {lf::kSetEndFormat, Shape::Status},
+    {lf::kGetICFormat, Shape::OneByte}, {lf::kSetIC7Format, Shape::Status},
+    {lf::kGetIC7Format, Shape::OneByte}, {lf::kSetEndFormat, Shape::Status},
     {lf::kSetMode, Shape::Status},      {lf::kGetMode, Shape::OneByte},
     {lf::kWriteData, Shape::Status},    {lf::kReadData, Shape::Block},
 };
@@ -127,8 +127,8 @@ int32_t call(TarrowLibrary& library, uint8_t code, Output& data, Output& value)
     case lf::kGetIDFormat: return library.getIDFormat(value.get());
     case lf::kSetICFormat: return library.setICFormat(2);
     case lf::kGetICFormat: return library.getICFormat(value.get());
-    case lf::kSetICFormat2: return library.setICFormat2(3);
-    case lf::kGetICFormat2: return library.getICFormat2(value.get());
+    case lf::kSetIC7Format: return library.setICFormat2(3);
+    case lf::kGetIC7Format: return library.getICFormat2(value.get());
     case lf::kSetEndFormat: return library.setEndFormat(1);
     case lf::kSetMode: return library.setMode(3);
     case lf::kGetMode: return library.getMode(value.get());
@@ -190,11 +190,11 @@ Outcome run(const Command& command, uint16_t featureLength, std::span<const uint
     }
 
     if (featureLength == 0) {
-        FUZZ_CHECK(status == lf::kNotOpened);
+        FUZZ_CHECK(status == reader::TarrowLibrary::kNotOpened);
     } else {
-        FUZZ_CHECK(status == (accepted ? lf::kSuccess : lf::kExchangeFailed));
+        FUZZ_CHECK(status == (accepted ? reader::TarrowLibrary::kSuccess : reader::TarrowLibrary::kFailed));
     }
-    if (status != lf::kSuccess) {
+    if (status != reader::TarrowLibrary::kSuccess) {
         FUZZ_CHECK(data.untouched() && value.untouched());
     } else if (command.shape == Shape::Counted) {
         FUZZ_CHECK(value[0] == payload->size());

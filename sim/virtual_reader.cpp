@@ -63,10 +63,10 @@ std::vector<uint8_t> VirtualReader::answerTo(uint8_t code, std::span<const uint8
     case cmd::kGetICFormat:
         if (!empty) break;
         return frameAnswer(response, settings_.icFormats);
-    case cmd::kSetICFormat2:
+    case cmd::kSetIC7Format:
         if (empty) break;
-        return list(settings_.ic2Formats, cmd::kICFormat2Limits);
-    case cmd::kGetICFormat2:
+        return list(settings_.ic2Formats, cmd::kIC7FormatLimits);
+    case cmd::kGetIC7Format:
         if (!empty) break;
         return frameAnswer(response, settings_.ic2Formats);
     case cmd::kSetEnter:
@@ -125,8 +125,8 @@ std::vector<uint8_t> VirtualReader::olderAnswerTo(uint8_t code, std::span<const 
     case lf::kGetIDFormat: if (n == 0) return get(settings_.idFormats); break;
     case lf::kSetICFormat: if (n == 1) return set(settings_.icFormats); break;
     case lf::kGetICFormat: if (n == 0) return get(settings_.icFormats); break;
-    case lf::kSetICFormat2: if (n == 1) return set(settings_.ic2Formats); break;
-    case lf::kGetICFormat2: if (n == 0) return get(settings_.ic2Formats); break;
+    case lf::kSetIC7Format: if (n == 1) return set(settings_.ic2Formats); break;
+    case lf::kGetIC7Format: if (n == 0) return get(settings_.ic2Formats); break;
     case lf::kSetEndFormat:
         if (n != 1) break;
         if (!refused) settings_.endFormat = payload[0];

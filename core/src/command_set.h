@@ -9,8 +9,8 @@ namespace reader::commands {
 inline constexpr uint8_t kGetVersion = 0x01;
 inline constexpr uint8_t kSetICFormat = 0x02;
 inline constexpr uint8_t kGetICFormat = 0x03;
-inline constexpr uint8_t kSetICFormat2 = 0x04;
-inline constexpr uint8_t kGetICFormat2 = 0x05;
+inline constexpr uint8_t kSetIC7Format = 0x04;
+inline constexpr uint8_t kGetIC7Format = 0x05;
 inline constexpr uint8_t kSetEnter = 0x06;
 inline constexpr uint8_t kGetEnter = 0x07;
 inline constexpr uint8_t kSetIDFormat = 0x08;
@@ -24,7 +24,7 @@ struct ListLimits {
     uint8_t maxCode;
 };
 inline constexpr ListLimits kICFormatLimits{7, 7};
-inline constexpr ListLimits kICFormat2Limits{4, 4};
+inline constexpr ListLimits kIC7FormatLimits{4, 4};
 inline constexpr ListLimits kIDFormatLimits{9, 9};
 
 inline constexpr uint8_t kMinMode = 1;  // single LF frequency
@@ -37,11 +37,5 @@ inline constexpr uint8_t kMaxListPayload = 26;
 
 // The reader's acknowledgement of a setting: one payload byte, 0.
 inline constexpr uint8_t kAcknowledged = 0;
-
-// Results of the commands.
-inline constexpr int32_t kSuccess = 0;
-inline constexpr int32_t kExchangeFailed = -1;
-inline constexpr int32_t kArgumentOutOfRange = -2;
-inline constexpr int32_t kCodeOutOfRange = -3;
 
 }  // namespace reader::commands

@@ -25,4 +25,53 @@ size_t buildRequest(std::span<uint8_t> out, uint8_t code, std::span<const uint8_
     return size;
 }
 
+std::optional<Answer> scanAnswer(std::span<const uint8_t> report)
+{
+    enum class State { Hunting, Code, Length, Payload, Check, End };
+    State state = State::Hunting;
+    Answer answer;
+    uint8_t length = 0;
+    uint8_t check = 0;
+    const auto restart = [&] {
+        state = State::Hunting;
+        answer = {};
+        check = 0;
+    };
+    const size_t end = std::min(report.size(), kScannedBytes);
+    for (size_t i = 0; i < end; ++i) {
+        const uint8_t b = report[i];
+        switch (state) {
+        case State::Hunting:
+            if (b == kStartByte) state = State::Code;
+            break;
+        case State::Code:
+            answer.code = b;
+            check ^= b;
+            state = State::Length;
+            break;
+        case State::Length:
+            length = b;
+            check ^= b;
+            state = length != 0 ? State::Payload : State::Check;
+            break;
+        case State::Payload:
+            answer.payload.push_back(b);
+            check ^= b;
+            if (answer.payload.size() >= length) state = State::Check;
+            break;
+        case State::Check:
+            if (b == check)
+                state = State::End;
+            else
+                restart();
+            break;
+        case State::End:
+            if (b == kEndByte) return answer;
+            restart();
+            break;
+        }
+    }
+    return std::nullopt;
+}
+
 }  // namespace reader::frame

@@ -9,7 +9,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
+#include <vector>
 
 namespace reader::frame {
 
@@ -38,5 +40,20 @@ uint8_t checkByte(uint8_t code, std::span<const uint8_t> payload);
 // when it does not fit (out is left as it was). Bytes behind the frame are
 // not touched; callers hand in a cleared buffer.
 size_t buildRequest(std::span<uint8_t> out, uint8_t code, std::span<const uint8_t> payload);
+
+// An answer frame found in a reply report.
+struct Answer {
+    uint8_t code = 0;              // the response code
+    std::vector<uint8_t> payload;  // its L bytes
+};
+
+// How much of a reply report is looked at for an answer frame.
+inline constexpr size_t kScannedBytes = 32;
+
+// The first whole answer frame (start byte, code, length, payload, check
+// byte, end byte) in report[0..31]; nullopt when there is none. A frame
+// broken by a wrong check or end byte is dropped and the search goes on
+// from the byte after it, judging the next frame on its own.
+std::optional<Answer> scanAnswer(std::span<const uint8_t> report);
 
 }  // namespace reader::frame

@@ -13,8 +13,8 @@ inline constexpr uint8_t kSetIDFormat = 0x01;
 inline constexpr uint8_t kGetIDFormat = 0x02;
 inline constexpr uint8_t kSetICFormat = 0x03;
 inline constexpr uint8_t kGetICFormat = 0x04;
-inline constexpr uint8_t kSetICFormat2 = 0x05;
-inline constexpr uint8_t kGetICFormat2 = 0x06;
+inline constexpr uint8_t kSetIC7Format = 0x05;
+inline constexpr uint8_t kGetIC7Format = 0x06;
 inline constexpr uint8_t kWriteData = 0x11;
 inline constexpr uint8_t kReadData = 0x12;
 inline constexpr uint8_t kSetEndFormat = 0x21;
@@ -27,10 +27,5 @@ inline constexpr size_t kDataBlockSize = 20;
 inline constexpr uint8_t kHexTextReportId = 0x02;
 inline constexpr uint8_t kHexTextMarker = 0x80;
 inline constexpr size_t kHexTextHeader = 3;
-
-// Results of the commands.
-inline constexpr int32_t kSuccess = 0;
-inline constexpr int32_t kExchangeFailed = -1;
-inline constexpr int32_t kNotOpened = -2;
 
 }  // namespace reader::lf

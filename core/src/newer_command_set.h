@@ -1,88 +1,71 @@
 // The newer command set on one opened reader: the eleven commands, each a
 // request in the 33-byte report buffer, a 200 ms wait and the answer
-// scanned for its frame.
-//
-// Statuses are those of the reader library (0, -1, -2, -3); lastFailure()
-// says why the last call failed. Outputs are written only on success
-// (getMode also stores a mode of 0, which it reports as a failure). A null
-// pointer for bytes a call must read or write gives -1 with nothing sent.
+// scanned for its frame. Failures are errors with their reason; the reader
+// library turns them into its statuses at its exports.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
-#include "discovery.h"
-#include "hid_platform.h"
-#include "observer.h"
-#include "reader/error.h"
-#include "response_parser.h"
+#include "command_set.h"
+#include "exchange.h"
+#include "frame.h"
 
 namespace reader {
 
 class NewerCommandSet {
 public:
     static constexpr uint32_t kReportBufferSize = 33;  // report id + 32 data bytes
-    static constexpr uint32_t kRequestSize = 32;
-    static constexpr uint32_t kAnswerWaitMs = 200;
-    static constexpr uint32_t kFailedTransferPauseMs = 20;
+    static constexpr ExchangeTiming kTiming{.answerWaitMs = 200,
+                                            .failurePauseMs = 20,
+                                            .pauseAfterRefusedAnswer = false};
 
     NewerCommandSet(platform::HidPlatform& hid, const Connection& connection)
-        : hid_(&hid), connection_(&connection)
+        : link_{hid, connection}
     {
     }
-    void setObserver(Observer* observer) { observer_ = observer; }
+    void setObserver(Observer* observer) { link_.observer = observer; }
 
-    // Raw transfers over the open connection.
-    int32_t setFeature(const uint8_t* data, uint32_t length);
-    int32_t getFeature(uint8_t* data);
-    // Reads report reportId, whatever was sent last.
-    int32_t getFeature(uint8_t reportId, uint8_t* data)
-    {
-        reportBuffer_[0] = reportId;
-        return getFeature(data);
-    }
+    // Raw transfers over the open connection. A report is padded with
+    // zeros to the reader's feature report length; one longer than the
+    // buffer is refused (BadArgument) with nothing sent.
+    Status setFeature(const uint8_t* report, size_t length);
+    // Reads the report whose id stands first in the buffer: the id of the
+    // last report sent or read, unless askForReport() changed it.
+    Result<std::span<const uint8_t>> getFeature();
+    void askForReport(uint8_t reportId) { buffer_[0] = reportId; }
+    // The bytes one transfer moves: the reader's feature report length, at
+    // most the buffer.
+    size_t transferLength() const { return link_.connection.transferLength(kReportBufferSize); }
 
-    int32_t getVersion(uint8_t* data, uint8_t* length);
-    int32_t setICFormat(const uint8_t* codes, uint8_t count);
-    int32_t getICFormat(uint8_t* data, uint8_t* length);
-    int32_t setICFormat2(const uint8_t* codes, uint8_t count);
-    int32_t getICFormat2(uint8_t* data, uint8_t* length);
-    int32_t setEnter(uint8_t value);
-    int32_t getEnter(uint8_t* value);
-    int32_t setIDFormat(const uint8_t* codes, uint8_t count);
-    int32_t getIDFormat(uint8_t* data, uint8_t* length);
-    int32_t setMode(uint8_t mode);
-    int32_t getMode(uint8_t* mode);
-
-    // Why the last call that failed did; meaningless after a success.
-    const Error& lastFailure() const { return lastFailure_; }
+    // The list getters hand back at most commands::kMaxListPayload codes.
+    Result<std::vector<uint8_t>> version();
+    Result<std::vector<uint8_t>> idFormats();
+    Result<std::vector<uint8_t>> icFormats();   // 4-byte UIDs
+    Result<std::vector<uint8_t>> ic7Formats();  // 7-byte UIDs
+    Result<uint8_t> enter();
+    // The mode byte as the reader answered it, 0 included.
+    Result<uint8_t> mode();
+    // The list setters check the count (ArgumentOutOfRange), then that there
+    // is a list (BadArgument), then every code (CodeOutOfRange), before
+    // anything is sent.
+    Status setIdFormats(const uint8_t* codes, size_t count);
+    Status setIcFormats(const uint8_t* codes, size_t count);
+    Status setIc7Formats(const uint8_t* codes, size_t count);
+    Status setEnter(uint8_t value);
+    Status setMode(uint8_t mode);  // 1 to 3, else ArgumentOutOfRange
 
 private:
-    int32_t setList(uint8_t code, const uint8_t* codes, uint8_t count,
-                    uint8_t maxCount, uint8_t maxCode);
-    int32_t setValue(uint8_t code, uint8_t value);
-    int32_t getList(uint8_t code, uint8_t* data, uint8_t* length);
-    int32_t getValue(uint8_t code, uint8_t* value);
-    // Sends a 32-byte request, waits, reads and parses the answer; 0 when a
-    // complete frame with the expected response code came back.
-    int32_t exchange(const uint8_t* request, uint8_t commandCode);
-    bool acknowledged() const;
-    int32_t fail(Failure failure, uint32_t systemError = 0);
-    void report(const TransferEvent& event) const
-    {
-        if (observer_) observer_->transfer(event);
-    }
+    Result<frame::Answer> exchange(uint8_t code, std::span<const uint8_t> payload);
+    Status set(uint8_t code, std::span<const uint8_t> payload);
+    Status setList(uint8_t code, const uint8_t* codes, size_t count, commands::ListLimits limits);
+    Result<std::vector<uint8_t>> getList(uint8_t code);
+    Result<uint8_t> getValue(uint8_t code);
 
-    platform::HidPlatform* hid_;
-    const Connection* connection_;
-    Observer* observer_ = nullptr;
-    uint8_t reportBuffer_[kReportBufferSize] = {};
-    uint8_t receiveBuffer_[kReportBufferSize] = {};
-    ResponseParser parser_;
-    Error lastFailure_{Failure::NoReader};
+    Link link_;
+    uint8_t buffer_[kReportBufferSize] = {};
 };
-
-// The failure a platform error of a transfer stands for.
-Failure transferFailure(const Error& error);
 
 }  // namespace reader

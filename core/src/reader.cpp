@@ -53,14 +53,6 @@ public:
     Impl(const Impl&) = delete;
     Impl& operator=(const Impl&) = delete;
 
-    Status status(int32_t code, const Error& failure) const
-    {
-        if (code == 0) return std::nullopt;
-        Error error = failure;
-        if (error.subject.empty()) error.subject = info.node;
-        return error;
-    }
-
     HidPlatform& hid;
     ReaderInfo info;
     Connection connection;
@@ -186,167 +178,84 @@ void Reader::setObserver(Observer* observer)
 
 namespace {
 
-// Room for any list answer: the frame's payload never exceeds the report.
-constexpr size_t kListRoom = 256;
-
-template <typename Get>
-Result<std::vector<uint8_t>> listFrom(Reader::Impl& impl, const Error& failure, Get&& get)
+// An error of a command on this reader names the reader.
+Error aboutReader(Error error, const ReaderInfo& info)
 {
-    uint8_t data[kListRoom] = {};
-    uint8_t length = 0;
-    if (const Status status = impl.status(get(data, &length), failure)) return *status;
-    return std::vector<uint8_t>(data, data + length);
+    if (error.subject.empty()) error.subject = info.node;
+    return error;
 }
 
-template <typename Get>
-Result<uint8_t> valueFrom(Reader::Impl& impl, const Error& failure, Get&& get)
+template <typename T>
+Result<T> aboutReader(Result<T> result, const ReaderInfo& info)
 {
-    uint8_t value = 0;
-    if (const Status status = impl.status(get(&value), failure)) return *status;
-    return value;
+    if (!result) return aboutReader(result.error(), info);
+    return result;
 }
 
-uint8_t countOf(std::span<const uint8_t> codes)
+Status aboutReader(Status status, const ReaderInfo& info)
 {
-    // A count beyond a byte is out of every command's range; 0 says so.
-    return codes.size() > 255 ? 0 : uint8_t(codes.size());
+    if (status) return aboutReader(std::move(*status), info);
+    return status;
 }
 
 }  // namespace
 
 // Newer command set.
-Result<std::vector<uint8_t>> Reader::version()
-{
-    auto& n = impl_->newer;
-    return listFrom(*impl_, n.lastFailure(), [&](uint8_t* d, uint8_t* l) { return n.getVersion(d, l); });
-}
-Result<std::vector<uint8_t>> Reader::idFormats()
-{
-    auto& n = impl_->newer;
-    return listFrom(*impl_, n.lastFailure(), [&](uint8_t* d, uint8_t* l) { return n.getIDFormat(d, l); });
-}
-Result<std::vector<uint8_t>> Reader::icFormats()
-{
-    auto& n = impl_->newer;
-    return listFrom(*impl_, n.lastFailure(), [&](uint8_t* d, uint8_t* l) { return n.getICFormat(d, l); });
-}
-Result<std::vector<uint8_t>> Reader::ic7Formats()
-{
-    auto& n = impl_->newer;
-    return listFrom(*impl_, n.lastFailure(), [&](uint8_t* d, uint8_t* l) { return n.getICFormat2(d, l); });
-}
-Result<uint8_t> Reader::enter()
-{
-    auto& n = impl_->newer;
-    return valueFrom(*impl_, n.lastFailure(), [&](uint8_t* v) { return n.getEnter(v); });
-}
+Result<std::vector<uint8_t>> Reader::version() { return aboutReader(impl_->newer.version(), impl_->info); }
+Result<std::vector<uint8_t>> Reader::idFormats() { return aboutReader(impl_->newer.idFormats(), impl_->info); }
+Result<std::vector<uint8_t>> Reader::icFormats() { return aboutReader(impl_->newer.icFormats(), impl_->info); }
+Result<std::vector<uint8_t>> Reader::ic7Formats() { return aboutReader(impl_->newer.ic7Formats(), impl_->info); }
+Result<uint8_t> Reader::enter() { return aboutReader(impl_->newer.enter(), impl_->info); }
 Result<uint8_t> Reader::mode()
 {
-    auto& n = impl_->newer;
-    return valueFrom(*impl_, n.lastFailure(), [&](uint8_t* v) { return n.getMode(v); });
+    auto mode = impl_->newer.mode();
+    // No reader works in mode 0: an answer saying so is a wrong one.
+    if (mode && *mode == 0) return aboutReader(Error{Failure::WrongAnswer}, impl_->info);
+    return aboutReader(std::move(mode), impl_->info);
 }
 Status Reader::setIdFormats(std::span<const uint8_t> codes)
 {
-    auto& n = impl_->newer;
-    return impl_->status(n.setIDFormat(codes.data(), countOf(codes)), n.lastFailure());
+    return aboutReader(impl_->newer.setIdFormats(codes.data(), codes.size()), impl_->info);
 }
 Status Reader::setIcFormats(std::span<const uint8_t> codes)
 {
-    auto& n = impl_->newer;
-    return impl_->status(n.setICFormat(codes.data(), countOf(codes)), n.lastFailure());
+    return aboutReader(impl_->newer.setIcFormats(codes.data(), codes.size()), impl_->info);
 }
 Status Reader::setIc7Formats(std::span<const uint8_t> codes)
 {
-    auto& n = impl_->newer;
-    return impl_->status(n.setICFormat2(codes.data(), countOf(codes)), n.lastFailure());
+    return aboutReader(impl_->newer.setIc7Formats(codes.data(), codes.size()), impl_->info);
 }
-Status Reader::setEnter(uint8_t value)
-{
-    auto& n = impl_->newer;
-    return impl_->status(n.setEnter(value), n.lastFailure());
-}
-Status Reader::setMode(uint8_t value)
-{
-    auto& n = impl_->newer;
-    return impl_->status(n.setMode(value), n.lastFailure());
-}
+Status Reader::setEnter(uint8_t value) { return aboutReader(impl_->newer.setEnter(value), impl_->info); }
+Status Reader::setMode(uint8_t value) { return aboutReader(impl_->newer.setMode(value), impl_->info); }
 
 // Older command set.
-Result<std::vector<uint8_t>> Reader::lfVersion()
-{
-    auto& o = impl_->older;
-    return listFrom(*impl_, o.lastFailure(), [&](uint8_t* d, uint8_t* l) { return o.getVersion(d, l); });
-}
-Result<uint8_t> Reader::lfIdFormat()
-{
-    auto& o = impl_->older;
-    return valueFrom(*impl_, o.lastFailure(), [&](uint8_t* v) { return o.getIDFormat(v); });
-}
-Result<uint8_t> Reader::lfIcFormat()
-{
-    auto& o = impl_->older;
-    return valueFrom(*impl_, o.lastFailure(), [&](uint8_t* v) { return o.getICFormat(v); });
-}
-Result<uint8_t> Reader::lfIc2Format()
-{
-    auto& o = impl_->older;
-    return valueFrom(*impl_, o.lastFailure(), [&](uint8_t* v) { return o.getICFormat2(v); });
-}
-Result<uint8_t> Reader::lfMode()
-{
-    auto& o = impl_->older;
-    return valueFrom(*impl_, o.lastFailure(), [&](uint8_t* v) { return o.getMode(v); });
-}
-Status Reader::lfSetIdFormat(uint8_t code)
-{
-    return impl_->status(impl_->older.setIDFormat(code), impl_->older.lastFailure());
-}
-Status Reader::lfSetIcFormat(uint8_t code)
-{
-    return impl_->status(impl_->older.setICFormat(code), impl_->older.lastFailure());
-}
-Status Reader::lfSetIc2Format(uint8_t code)
-{
-    return impl_->status(impl_->older.setICFormat2(code), impl_->older.lastFailure());
-}
-Status Reader::lfSetEndFormat(uint8_t code)
-{
-    return impl_->status(impl_->older.setEndFormat(code), impl_->older.lastFailure());
-}
-Status Reader::lfSetMode(uint8_t value)
-{
-    return impl_->status(impl_->older.setMode(value), impl_->older.lastFailure());
-}
-Result<Reader::DataBlock> Reader::readData()
-{
-    DataBlock block{};
-    if (const Status status =
-            impl_->status(impl_->older.readData(block.data()), impl_->older.lastFailure()))
-        return *status;
-    return block;
-}
-Status Reader::writeData(const DataBlock& block)
-{
-    return impl_->status(impl_->older.writeData(block.data()), impl_->older.lastFailure());
-}
+Result<std::vector<uint8_t>> Reader::lfVersion() { return aboutReader(impl_->older.version(), impl_->info); }
+Result<uint8_t> Reader::lfIdFormat() { return aboutReader(impl_->older.idFormat(), impl_->info); }
+Result<uint8_t> Reader::lfIcFormat() { return aboutReader(impl_->older.icFormat(), impl_->info); }
+Result<uint8_t> Reader::lfIc7Format() { return aboutReader(impl_->older.ic7Format(), impl_->info); }
+Result<uint8_t> Reader::lfMode() { return aboutReader(impl_->older.mode(), impl_->info); }
+Status Reader::lfSetIdFormat(uint8_t code) { return aboutReader(impl_->older.setIdFormat(code), impl_->info); }
+Status Reader::lfSetIcFormat(uint8_t code) { return aboutReader(impl_->older.setIcFormat(code), impl_->info); }
+Status Reader::lfSetIc7Format(uint8_t code) { return aboutReader(impl_->older.setIc7Format(code), impl_->info); }
+Status Reader::lfSetEndFormat(uint8_t code) { return aboutReader(impl_->older.setEndFormat(code), impl_->info); }
+Status Reader::lfSetMode(uint8_t value) { return aboutReader(impl_->older.setMode(value), impl_->info); }
+Result<Reader::DataBlock> Reader::readData() { return aboutReader(impl_->older.readData(), impl_->info); }
+Status Reader::writeData(const DataBlock& block) { return aboutReader(impl_->older.writeData(block), impl_->info); }
 
 // Raw reports.
 Status Reader::sendReport(std::span<const uint8_t> report)
 {
     // Longer than the reader's feature report, it would go out cut off.
-    if (report.size() > impl_->connection.transferLength(NewerCommandSet::kReportBufferSize))
+    if (report.size() > impl_->newer.transferLength())
         return Error{Failure::ArgumentOutOfRange, 0, impl_->info.node};
-    auto& n = impl_->newer;
-    return impl_->status(n.setFeature(report.data(), uint32_t(report.size())), n.lastFailure());
+    return aboutReader(impl_->newer.setFeature(report.data(), report.size()), impl_->info);
 }
 Result<std::vector<uint8_t>> Reader::fetchReport(uint8_t reportId)
 {
-    uint8_t report[NewerCommandSet::kReportBufferSize] = {};
-    auto& n = impl_->newer;
-    if (const Status status = impl_->status(n.getFeature(reportId, report), n.lastFailure()))
-        return *status;
-    const size_t length = impl_->connection.transferLength(NewerCommandSet::kReportBufferSize);
-    return std::vector<uint8_t>(report, report + length);
+    impl_->newer.askForReport(reportId);
+    const auto report = impl_->newer.getFeature();
+    if (!report) return aboutReader(report.error(), impl_->info);
+    return std::vector<uint8_t>(report->begin(), report->end());
 }
 
 }  // namespace reader

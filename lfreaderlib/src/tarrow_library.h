@@ -2,8 +2,9 @@
 //
 // Every command opens the reader, makes one exchange in the 256-byte report
 // buffer and closes the reader again. A command given a null pointer for
-// bytes it must read or write returns -1 before the search. The exported C functions forward to
-// one process-wide instance; tests build their own over the fake platform.
+// bytes it must read or write returns -1 before the search. The exported C
+// functions forward to one process-wide instance; tests build their own
+// over the fake platform.
 #pragma once
 
 #include <cstdint>
@@ -17,10 +18,15 @@ namespace reader {
 class TarrowLibrary {
 public:
     static constexpr uint32_t kReportBufferSize = OlderCommandSet::kReportBufferSize;
-    static constexpr uint32_t kAnswerWaitMs = OlderCommandSet::kAnswerWaitMs;
+    static constexpr uint32_t kAnswerWaitMs = OlderCommandSet::kTiming.answerWaitMs;
     static constexpr uint32_t kReadDataExtraWaitMs = OlderCommandSet::kReadDataExtraWaitMs;
-    static constexpr uint32_t kFailurePauseMs = OlderCommandSet::kFailurePauseMs;
+    static constexpr uint32_t kFailurePauseMs = OlderCommandSet::kTiming.failurePauseMs;
     static constexpr uint32_t kFailedFetchPauseMs = 200;
+
+    // The statuses of the commands.
+    static constexpr int32_t kSuccess = 0;
+    static constexpr int32_t kFailed = -1;
+    static constexpr int32_t kNotOpened = -2;  // no reader could be opened for the command
 
     explicit TarrowLibrary(platform::HidPlatform& hid);
 

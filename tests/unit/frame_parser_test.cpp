@@ -5,7 +5,6 @@
 #include "bytes.h"
 #include "case_name.h"
 #include "frame.h"
-#include "response_parser.h"
 
 namespace reader {
 namespace {
@@ -56,16 +55,11 @@ class ResponseParsing : public ::testing::TestWithParam<ParseCase> {};
 TEST_P(ResponseParsing, FindsOnlyWholeFrames)
 {
     const ParseCase& c = GetParam();
-    ResponseParser parser;
-    parser.parse(padded(c.report, 33));
-    ASSERT_EQ(parser.frameComplete, c.complete);
+    const auto answer = frame::scanAnswer(padded(c.report, 33));
+    ASSERT_EQ(answer.has_value(), c.complete);
     if (!c.complete) return;
-    EXPECT_EQ(parser.responseCode, c.code);
-    const auto payload = bytes(c.payload);
-    EXPECT_EQ(parser.responseLength, payload.size());
-    EXPECT_EQ(parser.responseCount, payload.size());
-    EXPECT_EQ(hex({parser.responseData, parser.responseData + parser.responseCount}),
-              hex(payload));
+    EXPECT_EQ(answer->code, c.code);
+    EXPECT_EQ(hex(answer->payload), hex(bytes(c.payload)));
 }
 
 std::string twentySix()

@@ -59,13 +59,7 @@ struct Selector {
 
 class Reader {
 public:
-    // Newer command set, timings and buffer of the reader library.
-    static constexpr uint32_t kAnswerWaitMs = 200;
-    static constexpr uint32_t kFailedTransferPauseMs = 20;
-    // Older command set, timings and buffer of the LF library.
-    static constexpr uint32_t kLfAnswerWaitMs = 250;
-    static constexpr uint32_t kLfReadDataExtraWaitMs = 50;
-    static constexpr uint32_t kLfFailurePauseMs = 20;
+    // The older command set's data block.
     static constexpr size_t kDataBlockSize = 20;
     using DataBlock = std::array<uint8_t, kDataBlockSize>;
 
@@ -96,11 +90,11 @@ public:
     Result<std::vector<uint8_t>> lfVersion();
     Result<uint8_t> lfIdFormat();
     Result<uint8_t> lfIcFormat();
-    Result<uint8_t> lfIc2Format();
+    Result<uint8_t> lfIc7Format();   // one value: the older set's own setting
     Result<uint8_t> lfMode();
     Status lfSetIdFormat(uint8_t code);
     Status lfSetIcFormat(uint8_t code);
-    Status lfSetIc2Format(uint8_t code);
+    Status lfSetIc7Format(uint8_t code);
     Status lfSetEndFormat(uint8_t code);
     Status lfSetMode(uint8_t mode);
     Result<DataBlock> readData();
