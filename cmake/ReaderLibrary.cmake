@@ -9,6 +9,7 @@ function(add_reader_library name)
   cmake_parse_arguments(ARG "" "CORE;VERSION_SCRIPT;DEF_FILE" "SOURCES" ${ARGN})
   if(CMAKE_SYSTEM_NAME STREQUAL "Windows")
     add_windows_reader_library(${name} SOURCES ${ARG_SOURCES} CORE ${ARG_CORE} DEF_FILE ${ARG_DEF_FILE})
+    add_library(reader::${name} ALIAS ${name})
     return()
   endif()
   add_library(${name} SHARED ${ARG_SOURCES}
@@ -24,6 +25,7 @@ function(add_reader_library name)
     -Wl,--version-script=${ARG_VERSION_SCRIPT}
     -Wl,-Bsymbolic
     -Wl,-z,nodelete)
+  add_library(reader::${name} ALIAS ${name})
 endfunction()
 
 include(${CMAKE_CURRENT_LIST_DIR}/WindowsReaderLibrary.cmake)
