@@ -143,7 +143,7 @@ ReaderBench::~ReaderBench()
     if (testbed_) g_object_unref(testbed_);
 }
 
-int ReaderBench::add(const BenchInterface& interface)
+int ReaderBench::add(const DeviceSpec& interface)
 {
     if (!testbed_) return -1;
     auto node = std::make_unique<Attached>();

@@ -9,28 +9,11 @@
 #include <string>
 #include <vector>
 
-#include "report_descriptors.h"
-#include "virtual_reader.h"
+#include "device_spec.h"
 
 typedef struct _UMockdevTestbed UMockdevTestbed;
 
 namespace sim {
-
-// One device on the machine: its identity, its reports, who answers its
-// ioctls and how that reader misbehaves. The reader's fault decides what the
-// feature ioctls do: fail, move fewer bytes than asked, or carry a bad answer.
-struct BenchInterface {
-    uint16_t vendorId = 0xFFFF;
-    uint16_t productId = 0x0035;
-    uint16_t releaseNumber = 0x0100;
-    // With no descriptor of its own: a reader's, whose feature reports take
-    // this many bytes with the report id (0: it has none).
-    uint16_t featureLength = 33;
-    std::vector<uint8_t> reportDescriptor;
-    std::string serial;  // the USB device's serial number; empty: it has none
-    VirtualReader* reader = nullptr;  // who answers the ioctls; none: they fail
-    ReaderFault fault = ReaderFault::None;  // set on the reader when it is added
-};
 
 class ReaderBench {
 public:
@@ -41,7 +24,7 @@ public:
 
     // Adds a USB HID interface with its hidraw node; returns the node's
     // number (its node is /dev/hidraw<n>).
-    int add(const BenchInterface& interface);
+    int add(const DeviceSpec& device);
     // Tells udev's listeners that the interface's hidraw node was added, as
     // udev does when a reader is plugged in.
     void announce(int number);

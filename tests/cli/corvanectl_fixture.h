@@ -66,7 +66,7 @@ protected:
                                sim::ReaderFault fault = sim::ReaderFault::None)
     {
         readers_.push_back(std::make_unique<sim::VirtualReader>(std::move(settings)));
-        sim::BenchInterface interface;
+        sim::DeviceSpec interface;
         interface.reader = readers_.back().get();
         interface.serial = std::move(serial);
         interface.fault = fault;

@@ -41,7 +41,7 @@ TEST_F(CorvanectlTest, ListShowsEachReaderWithItsNodeSerialAndAccess)
     attach({}, "");
     attach({}, "C300");
     // Another HID device is no reader.
-    sim::BenchInterface keyboard;
+    sim::DeviceSpec keyboard;
     keyboard.vendorId = 0x046D;
     keyboard.productId = 0xC31C;
     bench_.add(keyboard);
@@ -377,7 +377,7 @@ TEST_F(CorvanectlTest, DataBlockAndRawReportsRoundTrip)
 TEST_F(CorvanectlTest, RawSendLongerThanTheReadersReportIsRefused)
 {
     sim::VirtualReader virtualReader;
-    sim::BenchInterface shortReports;
+    sim::DeviceSpec shortReports;
     shortReports.featureLength = 9;
     shortReports.reader = &virtualReader;
     bench_.add(shortReports);

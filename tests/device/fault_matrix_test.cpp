@@ -1,16 +1,24 @@
-// Every command of both shipped libraries against every way a reader can
-// fail on the umockdev bench: the status each gives, outputs left alone on
-// failure, nothing written past the caller's buffers, and no transfer
-// larger than the library's report buffer.
+// Every command of both libraries against every way a reader can fail, on
+// both benches from one table: the shipped .so files on the umockdev bench,
+// and the libraries' objects on the fake platform, each with the same
+// described device. The status each gives, outputs left alone on failure,
+// nothing written past the caller's buffers, and no transfer larger than
+// the library's report buffer.
 #include <cstdint>
 #include <cstdio>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <string>
 #include <tuple>
 
+#include "device_spec.h"
 #include "library_loader.h"
+#include "pellix_library.h"
+#include "tarrow_library.h"
+#include "trace.h"
 #include "umockdev_bench.h"
 
 namespace {
@@ -45,24 +53,99 @@ enum class Library { Pellix, Tarrow };
 // What a command does with the reader's answer decides how a fault shows.
 enum class Kind { Setter, ListGetter, ValueGetter, RawSend, RawFetch };
 
-// The exports of one library, looked up by name in the shipped .so.
+// The exports of one library by name: looked up in the shipped .so, or
+// the same calls on a library object over the fake platform.
 struct Exports {
-    explicit Exports(const char* path) : library(path) {}
+    virtual ~Exports() = default;
+    virtual void* find(const char* name) const = 0;
     template <typename F>
-    F* get(const char* name) const { return library.get<F>(name); }
+    F* get(const char* name) const { return reinterpret_cast<F*>(find(name)); }
+};
+
+struct SharedObject final : Exports {
+    explicit SharedObject(const char* path) : library(path) {}
+    void* find(const char* name) const override { return library.get<void>(name); }
     LoadedLibrary library;
 };
 
-const Exports& pellix()
+// The libraries over the fake platform while a cell runs on it; the calls
+// below reach them as the exports reach the process-wide libraries.
+struct FakeLibraries {
+    reader::platform::FakeHidPlatform hid;
+    reader::StringTraceSink trace;
+    reader::PellixLibrary pellix{hid, &trace};
+    reader::TarrowLibrary tarrow{hid};
+};
+FakeLibraries* fakes = nullptr;
+
+template <typename F>
+void* entry(F* function)
 {
-    static Exports loaded(PELLIX_LIBRARY);
-    return loaded;
+    return reinterpret_cast<void*>(function);
 }
 
-const Exports& tarrow()
+struct FakePellix final : Exports {
+    void* find(const char* name) const override
+    {
+        static const std::map<std::string, void*> calls = {
+            {"DevOpen", entry(+[]() { return fakes->pellix.open(); })},
+            {"DevClose", entry(+[]() { fakes->pellix.close(); })},
+            {"DevSetFeature", entry(+[](const uint8_t* d, uint32_t n) { return fakes->pellix.setFeature(d, n); })},
+            {"DevGetFeature", entry(+[](uint8_t* d) { return fakes->pellix.getFeature(d); })},
+            {"DevGetVersion", entry(+[](uint8_t* d, uint8_t* n) { return fakes->pellix.getVersion(d, n); })},
+            {"DevSetICFormat", entry(+[](const uint8_t* c, uint8_t n) { return fakes->pellix.setICFormat(c, n); })},
+            {"DevGetICFormat", entry(+[](uint8_t* d, uint8_t* n) { return fakes->pellix.getICFormat(d, n); })},
+            {"DevSetICFormat2", entry(+[](const uint8_t* c, uint8_t n) { return fakes->pellix.setICFormat2(c, n); })},
+            {"DevGetICFormat2", entry(+[](uint8_t* d, uint8_t* n) { return fakes->pellix.getICFormat2(d, n); })},
+            {"DevSetEnter", entry(+[](uint8_t v) { return fakes->pellix.setEnter(v); })},
+            {"DevGetEnter", entry(+[](uint8_t* v) { return fakes->pellix.getEnter(v); })},
+            {"DevSetIDFormat", entry(+[](const uint8_t* c, uint8_t n) { return fakes->pellix.setIDFormat(c, n); })},
+            {"DevGetIDFormat", entry(+[](uint8_t* d, uint8_t* n) { return fakes->pellix.getIDFormat(d, n); })},
+            {"DevSetMode", entry(+[](uint8_t v) { return fakes->pellix.setMode(v); })},
+            {"DevGetMode", entry(+[](uint8_t* v) { return fakes->pellix.getMode(v); })},
+        };
+        const auto it = calls.find(name);
+        if (it == calls.end()) ADD_FAILURE() << "no fake call " << name;
+        return it == calls.end() ? nullptr : it->second;
+    }
+};
+
+struct FakeTarrow final : Exports {
+    void* find(const char* name) const override
+    {
+        static const std::map<std::string, void*> calls = {
+            {"DevOpen", entry(+[]() { return fakes->tarrow.open(); })},
+            {"DevClose", entry(+[]() { fakes->tarrow.close(); })},
+            {"DevSetFeature", entry(+[](const uint8_t* d, uint32_t n) { return fakes->tarrow.setFeature(d, n); })},
+            {"DevGetFeature", entry(+[]() { return fakes->tarrow.getFeature(); })},
+            {"DevGetVersion", entry(+[](uint8_t* d, uint8_t* n) { return fakes->tarrow.getVersion(d, n); })},
+            {"DevSetIDFormat", entry(+[](uint8_t v) { return fakes->tarrow.setIDFormat(v); })},
+            {"DevGetIDFormat", entry(+[](uint8_t* v) { return fakes->tarrow.getIDFormat(v); })},
+            {"DevSetICFormat", entry(+[](uint8_t v) { return fakes->tarrow.setICFormat(v); })},
+            {"DevGetICFormat", entry(+[](uint8_t* v) { return fakes->tarrow.getICFormat(v); })},
+            {"DevSetICFormat2", entry(+[](uint8_t v) { return fakes->tarrow.setICFormat2(v); })},
+            {"DevGetICFormat2", entry(+[](uint8_t* v) { return fakes->tarrow.getICFormat2(v); })},
+            {"DevSetEndFormat", entry(+[](uint8_t v) { return fakes->tarrow.setEndFormat(v); })},
+            {"DevSetMode", entry(+[](uint8_t v) { return fakes->tarrow.setMode(v); })},
+            {"DevGetMode", entry(+[](uint8_t* v) { return fakes->tarrow.getMode(v); })},
+            {"DevWriteData", entry(+[](const uint8_t* d) { return fakes->tarrow.writeData(d); })},
+            {"DevReadData", entry(+[](uint8_t* d) { return fakes->tarrow.readData(d); })},
+        };
+        const auto it = calls.find(name);
+        if (it == calls.end()) ADD_FAILURE() << "no fake call " << name;
+        return it == calls.end() ? nullptr : it->second;
+    }
+};
+
+enum class Bench { Umockdev, Fake };
+
+const Exports& exportsOf(Library library, Bench bench)
 {
-    static Exports loaded(TARROW_LIBRARY);
-    return loaded;
+    static const SharedObject pellixSo(PELLIX_LIBRARY), tarrowSo(TARROW_LIBRARY);
+    static const FakePellix pellixFake;
+    static const FakeTarrow tarrowFake;
+    if (bench == Bench::Fake) return library == Library::Pellix ? static_cast<const Exports&>(pellixFake) : tarrowFake;
+    return library == Library::Pellix ? static_cast<const Exports&>(pellixSo) : tarrowSo;
 }
 
 // The outputs of one call and the room each is promised.
@@ -231,21 +314,66 @@ const Fault kFaults[] = {
 void PrintTo(const Command& row, std::ostream* out) { *out << row.name; }
 void PrintTo(const Fault& row, std::ostream* out) { *out << row.name; }
 
-using Cell = std::tuple<Command, Fault>;
+void PrintTo(Bench bench, std::ostream* out) { *out << (bench == Bench::Fake ? "Fake" : "Umockdev"); }
+
+using Cell = std::tuple<Command, Fault, Bench>;
 
 std::string cellName(const ::testing::TestParamInfo<Cell>& info)
 {
     const Command& command = std::get<0>(info.param);
-    return std::string(command.library == Library::Pellix ? "Pellix_" : "Tarrow_") + command.name +
-           "_" + std::get<1>(info.param).name;
+    return std::string(std::get<2>(info.param) == Bench::Fake ? "Fake_" : "") +
+           (command.library == Library::Pellix ? "Pellix_" : "Tarrow_") + command.name + "_" +
+           std::get<1>(info.param).name;
 }
+
+// The machine a cell runs on: the umockdev bench, or the fake platform.
+class Machine {
+public:
+    explicit Machine(Bench bench) : bench_(bench)
+    {
+        if (bench_ == Bench::Fake) fakes = &fake_;
+    }
+    ~Machine()
+    {
+        if (bench_ == Bench::Fake) fakes = nullptr;
+    }
+    bool usable() const { return bench_ == Bench::Fake || umockdev_.usable(); }
+
+    void attach(const sim::DeviceSpec& device)
+    {
+        if (bench_ == Bench::Fake)
+            fake_.hid.interfaces.push_back(sim::fakeInterfaceFor(device, "/fake/hidraw0"));
+        else
+            node_ = umockdev_.add(device);
+    }
+    void unplug()
+    {
+        if (bench_ == Bench::Fake)
+            fake_.hid.interfaces.clear();
+        else
+            umockdev_.unplug(node_);
+    }
+    size_t longestTransfer() const
+    {
+        if (bench_ == Bench::Umockdev) return umockdev_.longestTransfer(node_);
+        size_t longest = 0;
+        for (const auto& transfer : fake_.hid.transfers) longest = std::max<size_t>(longest, transfer.length);
+        return longest;
+    }
+
+private:
+    Bench bench_;
+    sim::ReaderBench umockdev_;
+    FakeLibraries fake_;
+    int node_ = -1;
+};
 
 class FaultMatrix : public ::testing::TestWithParam<Cell> {
 protected:
     void SetUp() override
     {
         ::testing::internal::CaptureStdout();  // the reader library's trace
-        ASSERT_TRUE(bench.usable()) << "run under umockdev-wrapper";
+        ASSERT_TRUE(machine.usable()) << "run under umockdev-wrapper";
     }
     void TearDown() override
     {
@@ -253,26 +381,23 @@ protected:
         if (HasFailure()) std::fputs(trace.c_str(), stderr);
     }
 
-    sim::ReaderBench bench;
+    Machine machine{std::get<2>(GetParam())};
     sim::VirtualReader reader;
 };
 
 TEST_P(FaultMatrix, StatusOutputsAndTransferSizes)
 {
-    const auto& [command, fault] = GetParam();
+    const auto& [command, fault, bench] = GetParam();
     const bool isPellix = command.library == Library::Pellix;
-    const Exports& exports = isPellix ? pellix() : tarrow();
+    const Exports& exports = exportsOf(command.library, bench);
     const int32_t expected = (isPellix ? fault.pellix : fault.tarrow).of(command.kind);
 
-    int node = -1;
-    if (fault.readerAttached) {
-        node = bench.add({.featureLength = fault.featureLength, .reader = &reader,
-                          .fault = fault.readerFault});
-        ASSERT_GE(node, 0);
-    }
+    if (fault.readerAttached)
+        machine.attach({.featureLength = fault.featureLength, .reader = &reader,
+                        .fault = fault.readerFault});
     const int32_t opened = fn<int32_t()>(exports, "DevOpen")();
     EXPECT_EQ(opened, fault.readerAttached && fault.featureLength > 0 ? 0 : -1);
-    if (fault.unplugAfterOpen) bench.unplug(node);
+    if (fault.unplugAfterOpen) machine.unplug();
 
     Outputs outputs(command.dataRoom(fault.featureLength), 1);
     const int32_t status = command.call(exports, outputs);
@@ -287,14 +412,15 @@ TEST_P(FaultMatrix, StatusOutputsAndTransferSizes)
         EXPECT_TRUE(outputs.value.untouched());
         EXPECT_TRUE(outputs.length.untouched());
     }
-    if (node >= 0) {
-        EXPECT_LE(bench.longestTransfer(node), isPellix ? 33u : 256u);
+    if (fault.readerAttached) {
+        EXPECT_LE(machine.longestTransfer(), isPellix ? 33u : 256u);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(AllCommandsAllFaults, FaultMatrix,
                          ::testing::Combine(::testing::ValuesIn(kCommands),
-                                            ::testing::ValuesIn(kFaults)),
+                                            ::testing::ValuesIn(kFaults),
+                                            ::testing::Values(Bench::Umockdev, Bench::Fake)),
                          cellName);
 
 }  // namespace

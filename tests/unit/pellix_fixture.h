@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "bytes.h"
+#include "device_spec.h"
 #include "fake_platform.h"
 #include "pellix_library.h"
 #include "virtual_reader.h"
@@ -13,10 +14,7 @@ namespace reader {
 inline platform::FakeInterface readerInterface(sim::VirtualReader* reader,
                                                std::string path = "/fake/hidraw0")
 {
-    platform::FakeInterface iface;
-    iface.path = std::move(path);
-    iface.reader = reader;
-    return iface;
+    return sim::fakeInterfaceFor({.reader = reader}, std::move(path));
 }
 
 inline platform::FakeInterface otherInterface(std::string path)
