@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "command_set.h"
+#include "newer_command_set.h"
 #include "caller_buffer.h"
 #include "fake_platform.h"
 #include "frame.h"

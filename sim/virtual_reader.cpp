@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 
-#include "command_set.h"
+#include "newer_command_set.h"
 #include "frame.h"
 #include "lf_command_set.h"
 
