@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,10 @@ struct BenchInterface {
     std::string serial;  // the USB device's serial number; empty: it has none
     VirtualReader* reader = nullptr;  // who answers the ioctls; none: they fail
     ReaderFault fault = ReaderFault::None;  // set on the reader when it is added
+    // Pulled out when a request arrives after this many: that request fails
+    // as every transfer after it, and the interface leaves the machine, as
+    // with unplug(). None: it stays.
+    std::optional<size_t> unplugAfterRequests;
 };
 
 class ReaderBench {
