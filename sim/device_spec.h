@@ -4,7 +4,9 @@
 // runs over both.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,6 +30,10 @@ struct DeviceSpec {
     std::string serial;  // the USB device's serial number; empty: it has none
     VirtualReader* reader = nullptr;  // who answers the transfers; none: they fail
     ReaderFault fault = ReaderFault::None;  // set on the reader when it is attached
+    // Pulled out when a request arrives after this many: that request fails
+    // as every transfer after it, and the device leaves the machine. None:
+    // it stays.
+    std::optional<size_t> unplugAfterRequests;
 
     // The report descriptor the device has.
     std::vector<uint8_t> descriptor() const;

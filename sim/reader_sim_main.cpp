@@ -1,10 +1,11 @@
 // reader-sim: runs a program on a machine with virtual readers.
 //
-//   reader-sim [--readers N] [--report FILE] -- PROGRAM [ARGS...]
+//   reader-sim [--readers N] [--report FILE] [--unplug-after N] -- PROGRAM [ARGS...]
 //
 // The readers sit on a umockdev test bed as hidraw devices; the program and
 // everything it loads see them as real readers. When the program ends, the
 // requests the first reader received and its settings are written to FILE.
+// With --unplug-after, the first reader is pulled out midway.
 // Exits with the program's status; 2 for a usage error, 1 when the bench or
 // the report fails.
 #include <signal.h>
@@ -12,10 +13,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -26,18 +29,22 @@ namespace {
 constexpr char kPreload[] = "libumockdev-preload.so.0";
 
 constexpr char kUsage[] =
-    "usage: reader-sim [--readers N] [--report FILE] -- PROGRAM [ARGS...]\n"
+    "usage: reader-sim [--readers N] [--report FILE] [--unplug-after N] -- PROGRAM [ARGS...]\n"
     "\n"
     "Runs PROGRAM on a machine with virtual RFID readers (vendor ffff, product\n"
     "0035) attached as hidraw devices, so the configuration window and the\n"
     "libraries can be tried without a reader. Only PROGRAM and what it starts\n"
     "see the readers. Exits with PROGRAM's status.\n"
     "\n"
-    "  --readers N    attach N virtual readers (default 1)\n"
-    "  --report FILE  when PROGRAM ends, write to FILE every request the first\n"
-    "                 reader received and the settings it holds\n"
-    "  -h, --help     show this text and exit\n"
-    "  --             ends the options; PROGRAM and its arguments follow\n"
+    "  --readers N         attach N virtual readers (default 1)\n"
+    "  --report FILE       when PROGRAM ends, write to FILE every request the\n"
+    "                      first reader received and the settings it holds\n"
+    "  --unplug-after N    pull the first reader out when a request arrives\n"
+    "                      after N requests: that request and every later\n"
+    "                      transfer fail as on a pulled cable, and the reader\n"
+    "                      leaves the machine\n"
+    "  -h, --help          show this text and exit\n"
+    "  --                  ends the options; PROGRAM and its arguments follow\n"
     "\n"
     "Example: reader-sim -- corvane\n";
 
@@ -48,13 +55,14 @@ int usageError(const char* problem, const char* argument)
     return 2;
 }
 
-bool parseCount(const char* text, int& count)
+// A decimal number from least to most, with nothing around it.
+bool parseNumber(const char* text, long least, long most, long& number)
 {
     char* end = nullptr;
     errno = 0;
     const long value = std::strtol(text, &end, 10);
-    if (errno != 0 || end == text || *end != '\0' || value < 1 || value > 64) return false;
-    count = int(value);
+    if (errno != 0 || end == text || *end != '\0' || value < least || value > most) return false;
+    number = value;
     return true;
 }
 
@@ -149,15 +157,21 @@ int main(int argc, char** argv)
         return 127;
     }
 
-    int readers = 1;
+    long readers = 1;
     std::string report;
+    std::optional<size_t> unplugAfter;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (!std::strcmp(argv[i], "--readers") && i + 1 < argc) {
-            if (!parseCount(argv[++i], readers))
+            if (!parseNumber(argv[++i], 1, 64, readers))
                 return usageError("--readers takes a number from 1 to 64, not ", argv[i]);
         } else if (!std::strcmp(argv[i], "--report") && i + 1 < argc) {
             report = argv[++i];
+        } else if (!std::strcmp(argv[i], "--unplug-after") && i + 1 < argc) {
+            long requests = 0;
+            if (!parseNumber(argv[++i], 0, LONG_MAX, requests))
+                return usageError("--unplug-after takes a number of requests, not ", argv[i]);
+            unplugAfter = size_t(requests);
         } else {
             return usageError("unknown option or missing value: ", argv[i]);
         }
@@ -174,11 +188,13 @@ int main(int argc, char** argv)
     sim::ReaderBench bench;
     std::vector<sim::VirtualReader> virtualReaders(static_cast<size_t>(readers));
     for (auto& reader : virtualReaders)
-        if (bench.add({.reader = &reader}) < 0) {
+        if (bench.add({.reader = &reader,
+                       .unplugAfterRequests = &reader == &virtualReaders[0] ? unplugAfter
+                                                                             : std::nullopt}) < 0) {
             std::fprintf(stderr, "reader-sim: cannot attach a virtual reader (is umockdev installed?)\n");
             return 1;
         }
-    std::fprintf(stderr, "reader-sim: %d virtual reader(s) attached as /dev/hidraw0%s\n", readers,
+    std::fprintf(stderr, "reader-sim: %ld virtual reader(s) attached as /dev/hidraw0%s\n", readers,
                  readers > 1 ? " and up" : "");
 
     // A SIGCHLD ignored by whoever started reader-sim would leave no status

@@ -15,6 +15,7 @@
 namespace sim {
 
 struct ReaderBench::Attached {
+    ReaderBench* bench = nullptr;
     int number = 0;
     std::string hidrawPath;  // sysfs path of the hidraw device
     std::string devnode;
@@ -23,9 +24,11 @@ struct ReaderBench::Attached {
     uint16_t productId = 0;
     VirtualReader* reader = nullptr;
     UMockdevIoctlBase* handler = nullptr;
-    mutable std::mutex mutex;  // guards the two below; ioctls are answered on umockdev's thread
+    std::optional<size_t> unplugAfterRequests;
+    mutable std::mutex mutex;  // guards the three below; ioctls are answered on umockdev's thread
     bool unplugged = false;
     size_t longestTransfer = 0;
+    size_t requestsArrived = 0;
 };
 
 namespace {
@@ -90,9 +93,17 @@ gboolean handleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
     }
     case 0x06:    // HIDIOCSFEATURE(len)
     case 0x07: {  // HIDIOCGFEATURE(len)
+        bool pullOut = false;
         {
             std::lock_guard lock(node->mutex);
             node->longestTransfer = std::max(node->longestTransfer, size);
+            if (_IOC_NR(request) == 0x06 && node->unplugAfterRequests)
+                pullOut = node->requestsArrived++ == *node->unplugAfterRequests;
+        }
+        if (pullOut) {
+            node->bench->unplug(node->number);
+            umockdev_ioctl_client_complete(client, -1, ENODEV);
+            return TRUE;
         }
         if (!node->reader || size == 0) {
             umockdev_ioctl_client_complete(client, -1, EPIPE);
@@ -147,7 +158,9 @@ int ReaderBench::add(const DeviceSpec& interface)
 {
     if (!testbed_) return -1;
     auto node = std::make_unique<Attached>();
+    node->bench = this;
     node->number = int(attached_.size());
+    node->unplugAfterRequests = interface.unplugAfterRequests;
     node->descriptor = interface.reportDescriptor.empty()
                            ? readerReportDescriptor(interface.featureLength)
                            : interface.reportDescriptor;
@@ -164,6 +177,11 @@ int ReaderBench::add(const DeviceSpec& interface)
                   interface.productId, n + 1);
     std::snprintf(ids, sizeof ids, "A: idVendor=%04x\nA: idProduct=%04x\nA: bcdDevice=%04x\n",
                   interface.vendorId, interface.productId, interface.releaseNumber);
+    // The kernel names the USB device and its interfaces in their uevents
+    // too, where Wine's HID bus reads the release number.
+    char product[64];
+    std::snprintf(product, sizeof product, "E: PRODUCT=%x/%x/%x\n", interface.vendorId,
+                  interface.productId, interface.releaseNumber);
     std::snprintf(hidId, sizeof hidId, "%04X:%08X:%08X", 3, interface.vendorId,
                   interface.productId);
     const std::string usbPath = usb;
@@ -180,9 +198,10 @@ int ReaderBench::add(const DeviceSpec& interface)
     const std::string serial =
         interface.serial.empty() ? std::string() : "A: serial=" + interface.serial + "\n";
     const std::string description =
-        "P: " + usbPath + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n" + ids + serial +
-        "\nP: " + intfPath +
-        "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=usbhid\nA: bInterfaceClass=03\n"
+        "P: " + usbPath + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n" + product +
+        ids + serial + "\nP: " + intfPath +
+        "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=usbhid\n" + product +
+        "A: bInterfaceClass=03\n"
         "\nP: " + hidPath + "\nE: SUBSYSTEM=hid\nE: DRIVER=hid-generic\nE: HID_ID=" + hidId +
         "\nE: HID_NAME=Bench HID " + std::to_string(n) + "\nE: HID_UNIQ=" + interface.serial +
         "\nH: report_descriptor=" +

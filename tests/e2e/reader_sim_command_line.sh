@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# reader-sim on the command line: its help, its refusals, and a report file
-# that cannot be written.
+# reader-sim on the command line: its help, its refusals, a report file
+# that cannot be written, and a reader pulled out midway (with corvanectl
+# as the program that talks to it).
 set -uo pipefail
 reader_sim=$1
+corvanectl=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
@@ -21,7 +23,7 @@ expect() {  # description, expected status, file, text it must hold
 
 run --help
 expect "--help" 0 out "usage: reader-sim"
-for option in --readers --report --; do
+for option in --readers --report --unplug-after --; do
     expect "--help explains $option" 0 out "^ *$option"
 done
 
@@ -33,6 +35,10 @@ run --readers two -- true
 expect "a count that is no number" 2 err "usage: reader-sim"
 run --readers 1
 expect "no program" 2 err "usage: reader-sim"
+for count in -1 two ""; do
+    run --unplug-after "$count" -- true
+    expect "--unplug-after \"$count\"" 2 err "usage: reader-sim"
+done
 
 run --report "$work/no/such/folder/report" -- true
 expect "an unwritable report" 1 err "$work/no/such/folder/report"
@@ -41,6 +47,40 @@ expect "a report" 0 err "attached"
 grep -q "^mode: " "$work/report" || { echo "FAIL: no report written"; fail=1; }
 run -- sh -c 'exit 7'
 expect "the program's status" 7 err "attached"
+
+# --unplug-after N: the first N requests are answered; the next one, and
+# everything after it, meets a reader that is gone, and the reader has left
+# the machine. corvanectl sets the prefix, then the mode.
+unplug_run() {  # N, further reader-sim options
+    local n=$1
+    shift
+    rm -f "$work/report"
+    "$reader_sim" --unplug-after "$n" --report "$work/report" "$@" -- sh -c '
+        "$1" --reader 1 set --prefix on --mode hf 2>"$2/set-errors"; echo "set: $?"
+        "$1" list' sh "$corvanectl" "$work" >"$work/out" 2>"$work/err"
+    status=$?
+}
+request_count() {
+    grep -c "^request:" "$work/report"
+}
+unplug_run 1
+expect "--unplug-after 1: the reader went away during the second request" 0 out "^set: 5$"
+grep -q "went away while setting the mode" "$work/set-errors" ||
+    { echo "FAIL: --unplug-after 1: corvanectl did not say the reader went away"; cat "$work/set-errors"; fail=1; }
+[ "$(request_count)" -eq 1 ] && grep -q "^request: 01 A5 06 01 01 06 5A 00" "$work/report" ||
+    { echo "FAIL: --unplug-after 1: not exactly the first request received"; cat "$work/report"; fail=1; }
+expect "--unplug-after 1: the reader left the machine" 0 out "No reader attached"
+unplug_run 0
+expect "--unplug-after 0: the first request meets no reader" 0 out "^set: 5$"
+[ "$(request_count)" -eq 0 ] || { echo "FAIL: --unplug-after 0: a request was received"; fail=1; }
+# Only the first reader is pulled out.
+unplug_run 0 --readers 2
+expect "--unplug-after 0 with two readers: the second stays" 0 out "^1  /dev/hidraw1 "
+# The reader stays until a request arrives after the N: setting both takes
+# four (each setting is read back).
+unplug_run 4
+expect "--unplug-after 4: the four requests of the setting answered" 0 out "^set: 0$"
+expect "--unplug-after 4: the reader still there" 0 out "^1  /dev/hidraw0 "
 
 # Started with SIGCHLD ignored (as some service managers start programs),
 # it still waits for the program and passes on its status.

@@ -154,9 +154,14 @@ Status FakeHidPlatform::transfer(const std::string& path, FakeTransfer::Kind kin
 {
     const std::lock_guard hold(lock_);
     FakeTransfer record{kind, now_, {report.begin(), report.end()}, uint32_t(report.size()), false};
-    const FakeInterface* iface = nullptr;
-    for (const FakeInterface& candidate : interfaces)
+    FakeInterface* iface = nullptr;
+    for (FakeInterface& candidate : interfaces)
         if (candidate.path == path) iface = &candidate;
+    if (iface && kind == FakeTransfer::Set && iface->unplugAfterRequests &&
+        ++iface->requestsTaken > *iface->unplugAfterRequests) {
+        interfaces.erase(interfaces.begin() + (iface - interfaces.data()));
+        iface = nullptr;
+    }
     int error = 0;
     if (!iface) error = kGoneError;
     else if (kind == FakeTransfer::Get && iface->readError != 0) error = iface->readError;

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,10 @@ struct FakeInterface {
     // Non-zero: every feature read fails with it while feature writes still
     // reach the reader (the request goes out, the answer cannot be read).
     int readError = 0;
+    // Pulled out when a request arrives after this many: that request and
+    // every transfer after it fail, and the interface leaves the machine.
+    std::optional<size_t> unplugAfterRequests;
+    size_t requestsTaken = 0;
 };
 
 struct FakeTransfer {
