@@ -190,6 +190,8 @@ INSTANTIATE_TEST_SUITE_P(
         AnswerCase{"NewerSetAcknowledgementRefused", kSetID, "A5 81 01 00 80 5A", -1, "", -1, -1, kRefused},
         AnswerCase{"StatusBehindAReportIdRefused", kSetID, "01 A5 81 00 81 5A", -1, "", -1, -1, kRefused},
         AnswerCase{"StatusOfAnotherCommand", kSetID, "A5 83 00 83 5A", -1, "", -1, -1, kRefused},
+        // A status answer carries no payload: a length byte of 1 is no status.
+        AnswerCase{"StatusWithALengthByteRefused", kSetID, "A5 81 01 81 5A", -1, "", -1, -1, kRefused},
         AnswerCase{"OneByte", kGetID, "A5 82 01 07 84 5A", 0, "", -1, 7, kWait},
         AnswerCase{"OneByteCheckOffByOne", kGetID, "A5 82 01 07 85 5A", -1, "", -1, -1, kRefused},
         AnswerCase{"OneByteTwoPayloadBytes", kGetID, "A5 82 02 07 07 80 5A", -1, "", -1, -1, kRefused},
