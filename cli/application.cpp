@@ -335,11 +335,7 @@ int run(int argc, const char* const* argv, Streams& io)
                 if (option->count())
                     request.change.formats(formatList) =
                         parseFormatList(formatList, option->as<std::string>());
-            if (set->get_option("--mode")->count()) {
-                request.change.mode = modeCode(line.mode);
-                if (!request.change.mode)
-                    throw InputError("--mode: '" + line.mode + "' is not one of: lf, hf, dual");
-            }
+            if (set->get_option("--mode")->count()) request.change.mode = parseMode(line.mode);
             if (set->get_option("--prefix")->count()) request.change.prefix = parsePrefix(line.prefix);
             if (request.change.empty())
                 throw InputError("set: nothing to set; give --id-formats, --ic-formats, "

@@ -1,5 +1,6 @@
-// Format names of the reader's three format lists, as the window's tables
-// give them, and the limits of the commands that set them.
+// The reader's three format lists as corvanectl names them: each list's
+// option and JSON key, and its formats by name or by code. The names, codes
+// and limits are the reader's vocabulary.
 #pragma once
 
 #include <cstdint>
@@ -7,27 +8,30 @@
 #include <string_view>
 #include <vector>
 
+#include "reader/vocabulary.h"
+
 namespace corvanectl {
 
-enum class FormatList { Id, Ic, Ic7 };
+using reader::FormatList;
 
 struct FormatListInfo {
     const char* option;   // "--id-formats"
     const char* jsonKey;  // "id_formats"
-    uint8_t maxCount;     // codes the set command takes at most
-    uint8_t maxCode;      // the highest code it takes
 };
 
 const FormatListInfo& info(FormatList list);
 
+// Codes given as numbers start at 1, as the names' codes do.
+inline constexpr int kLowestNumber = 1;
+
 // The code of a name of this list (without regard to case), or of a decimal
-// number from 1 to the list's highest code; -1 when it is neither.
+// number from kLowestNumber to the list's highest code; -1 when it is neither.
 int formatCode(FormatList list, std::string_view nameOrNumber);
 
 // The name of a code, or the code as a decimal number when it has none.
 std::string formatName(FormatList list, uint8_t code);
 
-// Every name of the list, in the table's order.
+// Every name of the list, in the order of their codes.
 std::vector<std::string> formatNames(FormatList list);
 
 // The other list that has this name, for the message about a name of

@@ -12,8 +12,7 @@ namespace corvanectl {
 
 namespace {
 
-constexpr FormatList kLists[] = {FormatList::Id, FormatList::Ic, FormatList::Ic7};
-
+using reader::formats::kLists;
 using reader::Reader;
 
 // The steps of a command on one reader: each is named to the caller (a
@@ -99,7 +98,7 @@ Fault readSettings(Steps& steps, Settings& settings, std::string& version)
     }
     uint8_t enter = 0;
     if (Fault fault = steps.read("reading the prefix", enter, &Reader::enter)) return fault;
-    settings.prefix = enter != 0;
+    settings.prefix = reader::prefix::isOn(enter);
     uint8_t mode = 0;
     if (Fault fault = steps.read("reading the mode", mode, &Reader::mode)) return fault;
     settings.mode = mode;
@@ -112,7 +111,8 @@ Fault writeSettings(Steps& steps, const Settings& change)
         if (const auto& codes = change.formats(list))
             if (Fault fault = writeFormats(steps, list, *codes)) return fault;
     if (change.prefix)
-        if (Fault fault = steps.write("setting the prefix", &Reader::setEnter, uint8_t(*change.prefix ? 1 : 0)))
+        if (Fault fault = steps.write("setting the prefix", &Reader::setEnter,
+                                      reader::prefix::valueOf(*change.prefix)))
             return fault;
     if (change.mode)
         if (Fault fault = steps.write("setting the mode", &Reader::setMode, *change.mode)) return fault;
@@ -134,7 +134,7 @@ Fault verifySettings(Steps& steps, const Settings& change)
     if (change.prefix) {
         uint8_t held = 0;
         if (Fault fault = steps.read("reading the prefix", held, &Reader::enter)) return fault;
-        if ((held != 0) != *change.prefix)
+        if (reader::prefix::isOn(held) != *change.prefix)
             return {ExitStatus::ReaderRefused, node + ": the prefix read back differs"};
     }
     if (change.mode) {
@@ -212,7 +212,7 @@ std::string describe(const Settings& settings, const std::string& version)
     return "version: " + printable(version) + "\nID formats: " + names(FormatList::Id) +
            "\nIC formats (4UID): " + names(FormatList::Ic) +
            "\nIC formats (7UID): " + names(FormatList::Ic7) +
-           "\nprefix: " + (settings.prefix.value_or(false) ? "on" : "off") +
+           "\nprefix: " + std::string(reader::prefix::wordOf(settings.prefix.value_or(false))) +
            "\nmode: " + modeWord(settings.mode.value_or(0)) + "\n";
 }
 

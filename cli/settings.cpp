@@ -3,25 +3,34 @@
 #include <algorithm>
 #include <set>
 
-#include "format_tables.h"
-
 namespace corvanectl {
 
 namespace {
 
-constexpr FormatList kLists[] = {FormatList::Id, FormatList::Ic, FormatList::Ic7};
+using reader::formats::kLists;
 
-std::string joined(const std::vector<std::string>& words)
+// "a, b, c", each word between the quote marks given.
+template <typename Words>
+std::string joined(const Words& words, const char* quote = "")
 {
     std::string text;
-    for (const std::string& word : words) text += (text.empty() ? "" : ", ") + word;
+    for (const auto& word : words)
+        text += (text.empty() ? "" : ", ") + (quote + std::string(word) + quote);
     return text;
+}
+
+std::vector<std::string_view> modeWords()
+{
+    std::vector<std::string_view> words;
+    for (const auto& word : reader::modes::kWords) words.push_back(word.word);
+    return words;
 }
 
 std::string validNames(FormatList list)
 {
     return "valid names for " + std::string(info(list).option) + ": " + joined(formatNames(list)) +
-           " (or codes 1-" + std::to_string(info(list).maxCode) + ")";
+           " (or codes " + std::to_string(kLowestNumber) + "-" +
+           std::to_string(reader::formats::table(list).maxCode) + ")";
 }
 
 uint8_t codeOf(FormatList list, std::string_view name, const std::string& where)
@@ -39,9 +48,10 @@ void checkCount(FormatList list, size_t count, const std::string& where)
 {
     if (count == 0)
         throw InputError(where + ": the list is empty; " + validNames(list));
-    if (count > info(list).maxCount)
+    const uint8_t maxCount = reader::formats::table(list).maxCount;
+    if (count > maxCount)
         throw InputError(where + ": " + std::to_string(count) + " formats, but the reader takes at most " +
-                         std::to_string(info(list).maxCount));
+                         std::to_string(maxCount));
 }
 
 }  // namespace
@@ -87,26 +97,27 @@ std::vector<uint8_t> parseFormatList(FormatList list, std::string_view text)
 
 std::optional<uint8_t> modeCode(std::string_view word)
 {
-    for (Mode mode : {Mode::Lf, Mode::Hf, Mode::Dual})
-        if (corvane::equalsIgnoringCase(word, modeWord(uint8_t(mode)))) return uint8_t(mode);
+    if (const auto mode = reader::modes::modeNamed(word)) return uint8_t(*mode);
     return std::nullopt;
+}
+
+uint8_t parseMode(std::string_view word)
+{
+    if (const auto mode = modeCode(word)) return *mode;
+    throw InputError("--mode: '" + std::string(word) + "' is not one of: " + joined(modeWords()));
 }
 
 std::string modeWord(uint8_t mode)
 {
-    switch (Mode(mode)) {
-    case Mode::Lf: return "lf";
-    case Mode::Hf: return "hf";
-    case Mode::Dual: return "dual";
-    }
-    return std::to_string(mode);
+    const auto word = reader::modes::wordOf(mode);
+    return word ? std::string(*word) : std::to_string(mode);
 }
 
 bool parsePrefix(std::string_view word)
 {
-    if (corvane::equalsIgnoringCase(word, "on")) return true;
-    if (corvane::equalsIgnoringCase(word, "off")) return false;
-    throw InputError("--prefix: '" + std::string(word) + "' is not one of: on, off");
+    if (const auto on = reader::prefix::settingNamed(word)) return *on;
+    const std::string_view words[] = {reader::prefix::kOnWord, reader::prefix::kOffWord};
+    throw InputError("--prefix: '" + std::string(word) + "' is not one of: " + joined(words));
 }
 
 Settings settingsFromProfile(std::string_view text)
@@ -167,8 +178,8 @@ Settings settingsFromJson(const nlohmann::json& profile)
         } else if (key == "mode") {
             const auto mode = value.is_string() ? modeCode(value.get<std::string>()) : std::nullopt;
             if (!mode)
-                throw InputError("key \"mode\": expected one of \"lf\", \"hf\", \"dual\", got " +
-                                 value.dump());
+                throw InputError("key \"mode\": expected one of " + joined(modeWords(), "\"") +
+                                 ", got " + value.dump());
             settings.mode = mode;
         } else {
             throw InputError("unknown key \"" + key +

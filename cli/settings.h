@@ -16,8 +16,6 @@
 
 namespace corvanectl {
 
-enum class Mode : uint8_t { Lf = 1, Hf = 2, Dual = 3 };
-
 struct Settings {
     std::optional<std::vector<uint8_t>> idFormats;
     std::optional<std::vector<uint8_t>> icFormats;
@@ -40,6 +38,7 @@ public:
 // "A,V" for one list: names of its table without regard to case, or codes.
 std::vector<uint8_t> parseFormatList(FormatList list, std::string_view text);
 std::optional<uint8_t> modeCode(std::string_view word);  // "lf", "hf", "dual"
+uint8_t parseMode(std::string_view word);                // modeCode, or InputError
 std::string modeWord(uint8_t mode);                      // its number when it has no word
 bool parsePrefix(std::string_view word);                 // "on" or "off"
 

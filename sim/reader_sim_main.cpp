@@ -82,9 +82,10 @@ bool writeReport(const std::string& file, const sim::VirtualReader& reader)
     const sim::ReaderSettings s = reader.settings();
     std::ofstream out(file, std::ios::trunc);
     for (const auto& request : reader.requests()) out << "request: " << hexList(request) << "\n";
+    // Scripts read these keys; ic2-formats is the 7UID list, named as it always was.
     out << "id-formats: " << hexList(s.idFormats) << "\n"
         << "ic-formats: " << hexList(s.icFormats) << "\n"
-        << "ic2-formats: " << hexList(s.ic2Formats) << "\n"
+        << "ic2-formats: " << hexList(s.ic7Formats) << "\n"
         << "enter: " << int(s.enter) << "\n"
         << "mode: " << int(s.mode) << "\n"
         << "end-format: " << int(s.endFormat) << "\n"

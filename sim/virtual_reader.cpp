@@ -44,9 +44,9 @@ std::vector<uint8_t> VirtualReader::acknowledge(uint8_t responseCode, bool accep
 std::vector<uint8_t> VirtualReader::answerTo(uint8_t code, std::span<const uint8_t> payload)
 {
     const uint8_t response = frame::responseCodeFor(code);
-    auto list = [&](std::vector<uint8_t>& target, cmd::ListLimits limits) {
-        const bool valid = !payload.empty() && payload.size() <= limits.maxCount &&
-                           allAtMost(payload, limits.maxCode);
+    auto list = [&](std::vector<uint8_t>& target, const reader::FormatTable& table) {
+        const bool valid = !payload.empty() && payload.size() <= table.maxCount &&
+                           allAtMost(payload, table.maxCode);
         if (valid && fault_ != ReaderFault::Refusal) target.assign(payload.begin(), payload.end());
         return acknowledge(response, valid);
     };
@@ -59,16 +59,16 @@ std::vector<uint8_t> VirtualReader::answerTo(uint8_t code, std::span<const uint8
                                                settings_.version.size()));
     case cmd::kSetICFormat:
         if (empty) break;
-        return list(settings_.icFormats, cmd::kICFormatLimits);
+        return list(settings_.icFormats, reader::formats::kIc);
     case cmd::kGetICFormat:
         if (!empty) break;
         return frameAnswer(response, settings_.icFormats);
     case cmd::kSetIC7Format:
         if (empty) break;
-        return list(settings_.ic2Formats, cmd::kIC7FormatLimits);
+        return list(settings_.ic7Formats, reader::formats::kIc7);
     case cmd::kGetIC7Format:
         if (!empty) break;
-        return frameAnswer(response, settings_.ic2Formats);
+        return frameAnswer(response, settings_.ic7Formats);
     case cmd::kSetEnter:
         if (payload.size() != 1) break;
         if (fault_ != ReaderFault::Refusal) settings_.enter = payload[0];
@@ -78,13 +78,13 @@ std::vector<uint8_t> VirtualReader::answerTo(uint8_t code, std::span<const uint8
         return frameAnswer(response, std::span(&settings_.enter, 1));
     case cmd::kSetIDFormat:
         if (empty) break;
-        return list(settings_.idFormats, cmd::kIDFormatLimits);
+        return list(settings_.idFormats, reader::formats::kId);
     case cmd::kGetIDFormat:
         if (!empty) break;
         return frameAnswer(response, settings_.idFormats);
     case cmd::kSetMode: {
         if (payload.size() != 1) break;
-        const bool valid = payload[0] >= cmd::kMinMode && payload[0] <= cmd::kMaxMode;
+        const bool valid = reader::modes::isMode(payload[0]);
         if (valid && fault_ != ReaderFault::Refusal) settings_.mode = payload[0];
         return acknowledge(response, valid);
     }
@@ -125,8 +125,8 @@ std::vector<uint8_t> VirtualReader::olderAnswerTo(uint8_t code, std::span<const 
     case lf::kGetIDFormat: if (n == 0) return get(settings_.idFormats); break;
     case lf::kSetICFormat: if (n == 1) return set(settings_.icFormats); break;
     case lf::kGetICFormat: if (n == 0) return get(settings_.icFormats); break;
-    case lf::kSetIC7Format: if (n == 1) return set(settings_.ic2Formats); break;
-    case lf::kGetIC7Format: if (n == 0) return get(settings_.ic2Formats); break;
+    case lf::kSetIC7Format: if (n == 1) return set(settings_.ic7Formats); break;
+    case lf::kGetIC7Format: if (n == 0) return get(settings_.ic7Formats); break;
     case lf::kSetEndFormat:
         if (n != 1) break;
         if (!refused) settings_.endFormat = payload[0];

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "feature_endpoint.h"
+#include "reader/vocabulary.h"
 
 namespace sim {
 
@@ -46,12 +47,14 @@ enum class AnswerEncoding {
     HexText,  // report 2: N + 3, 0x80, the frame as N upper-case hex digits
 };
 
+// What the reader holds. The older command set's one-code settings read and
+// write the first code of the newer set's lists.
 struct ReaderSettings {
     std::vector<uint8_t> idFormats{1};
     std::vector<uint8_t> icFormats{1};
-    std::vector<uint8_t> ic2Formats{1};
-    uint8_t enter = 0;
-    uint8_t mode = 3;
+    std::vector<uint8_t> ic7Formats{1};
+    uint8_t enter = reader::prefix::kOff;
+    uint8_t mode = uint8_t(reader::Mode::Dual);
     uint8_t endFormat = 0;  // older command set only
     std::vector<uint8_t> block = std::vector<uint8_t>(20, 0);  // the 20-byte data block
     std::string version = "VR-1.0.0";

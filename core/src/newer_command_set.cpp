@@ -45,13 +45,13 @@ Status NewerCommandSet::set(uint8_t code, std::span<const uint8_t> payload)
     return std::nullopt;
 }
 
-Status NewerCommandSet::setList(uint8_t code, const uint8_t* codes, size_t count, ListLimits limits)
+Status NewerCommandSet::setList(uint8_t code, const uint8_t* codes, size_t count, const FormatTable& list)
 {
-    if (count == 0 || count > limits.maxCount) return Error{Failure::ArgumentOutOfRange};
+    if (count == 0 || count > list.maxCount) return Error{Failure::ArgumentOutOfRange};
     if (!codes) return Error{Failure::BadArgument};  // no list to read: refused, nothing sent
     // The whole list is checked before anything goes out.
     for (size_t i = 0; i < count; ++i)
-        if (codes[i] > limits.maxCode) return Error{Failure::CodeOutOfRange};
+        if (codes[i] > list.maxCode) return Error{Failure::CodeOutOfRange};
     return set(code, {codes, count});
 }
 
@@ -82,17 +82,17 @@ Result<uint8_t> NewerCommandSet::mode() { return getValue(kGetMode); }
 
 Status NewerCommandSet::setIdFormats(const uint8_t* codes, size_t count)
 {
-    return setList(kSetIDFormat, codes, count, kIDFormatLimits);
+    return setList(kSetIDFormat, codes, count, formats::kId);
 }
 
 Status NewerCommandSet::setIcFormats(const uint8_t* codes, size_t count)
 {
-    return setList(kSetICFormat, codes, count, kICFormatLimits);
+    return setList(kSetICFormat, codes, count, formats::kIc);
 }
 
 Status NewerCommandSet::setIc7Formats(const uint8_t* codes, size_t count)
 {
-    return setList(kSetIC7Format, codes, count, kIC7FormatLimits);
+    return setList(kSetIC7Format, codes, count, formats::kIc7);
 }
 
 Status NewerCommandSet::setEnter(uint8_t value)
@@ -102,7 +102,7 @@ Status NewerCommandSet::setEnter(uint8_t value)
 
 Status NewerCommandSet::setMode(uint8_t mode)
 {
-    if (mode < kMinMode || mode > kMaxMode) return Error{Failure::ArgumentOutOfRange};
+    if (!modes::isMode(mode)) return Error{Failure::ArgumentOutOfRange};
     return set(kSetMode, {&mode, 1});
 }
 

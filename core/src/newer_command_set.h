@@ -11,6 +11,7 @@
 
 #include "exchange.h"
 #include "frame.h"
+#include "reader/vocabulary.h"
 
 // The reader's newer command set: one code per command, the answer carrying
 // the code + 0x80. Reading commands have odd codes, writing commands even.
@@ -27,18 +28,6 @@ inline constexpr uint8_t kSetIDFormat = 0x08;
 inline constexpr uint8_t kGetIDFormat = 0x09;
 inline constexpr uint8_t kSetMode = 0x0A;
 inline constexpr uint8_t kGetMode = 0x0B;
-
-// Limits of the list setters: how many codes, and the highest code.
-struct ListLimits {
-    uint8_t maxCount;
-    uint8_t maxCode;
-};
-inline constexpr ListLimits kICFormatLimits{7, 7};
-inline constexpr ListLimits kIC7FormatLimits{4, 4};
-inline constexpr ListLimits kIDFormatLimits{9, 9};
-
-inline constexpr uint8_t kMinMode = 1;  // single LF frequency
-inline constexpr uint8_t kMaxMode = 3;  // double frequency
 
 // The most a list getter hands back: the caller's buffer holds this many
 // bytes. A frame scanned from byte 0 of the report (a reader answering
@@ -92,12 +81,12 @@ public:
     Status setIcFormats(const uint8_t* codes, size_t count);
     Status setIc7Formats(const uint8_t* codes, size_t count);
     Status setEnter(uint8_t value);
-    Status setMode(uint8_t mode);  // 1 to 3, else ArgumentOutOfRange
+    Status setMode(uint8_t mode);  // a mode of the vocabulary, else ArgumentOutOfRange
 
 private:
     Result<frame::Answer> exchange(uint8_t code, std::span<const uint8_t> payload);
     Status set(uint8_t code, std::span<const uint8_t> payload);
-    Status setList(uint8_t code, const uint8_t* codes, size_t count, commands::ListLimits limits);
+    Status setList(uint8_t code, const uint8_t* codes, size_t count, const FormatTable& list);
     Result<std::vector<uint8_t>> getList(uint8_t code);
     Result<uint8_t> getValue(uint8_t code);
 

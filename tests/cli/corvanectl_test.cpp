@@ -18,7 +18,7 @@ sim::ReaderSettings distinctSettings()
     sim::ReaderSettings settings;
     settings.idFormats = {3, 5};
     settings.icFormats = {7, 1};
-    settings.ic2Formats = {2};
+    settings.ic7Formats = {2};
     settings.enter = 1;
     settings.mode = 2;
     settings.version = "VR-2.3.4";
@@ -145,7 +145,7 @@ TEST_F(CorvanectlTest, SetWritesExactlyTheGivenSettingsAndVerifies)
     const sim::ReaderSettings held = virtualReader.settings();
     EXPECT_EQ(held.idFormats, (std::vector<uint8_t>{1, 5, 8}));
     EXPECT_EQ(held.icFormats, (std::vector<uint8_t>{7, 5}));
-    EXPECT_EQ(held.ic2Formats, (std::vector<uint8_t>{3, 2}));
+    EXPECT_EQ(held.ic7Formats, (std::vector<uint8_t>{3, 2}));
     EXPECT_EQ(held.mode, 1);
     EXPECT_EQ(held.enter, 1);
 }
@@ -172,7 +172,7 @@ TEST_F(CorvanectlTest, ShowJsonAppliedToAnotherReaderCopiesItsSettings)
     const sim::ReaderSettings held = target.settings();
     EXPECT_EQ(held.idFormats, expected.idFormats);
     EXPECT_EQ(held.icFormats, expected.icFormats);
-    EXPECT_EQ(held.ic2Formats, expected.ic2Formats);
+    EXPECT_EQ(held.ic7Formats, expected.ic7Formats);
     EXPECT_EQ(held.enter, expected.enter);
     EXPECT_EQ(held.mode, expected.mode);
     EXPECT_EQ(held.version, "VR-1.0.0");  // the version is not a setting

@@ -181,7 +181,7 @@ TEST_F(CorvanectlTest, WatchPrintsJsonLines)
     ASSERT_TRUE(std::getline(lines, line));
     EXPECT_EQ(nlohmann::json::parse(line)["summary"],
               (nlohmann::json{{"configured", 1}, {"failed", 0}}));
-    EXPECT_EQ(reader(0).settings().ic2Formats, (std::vector<uint8_t>{4}));
+    EXPECT_EQ(reader(0).settings().ic7Formats, (std::vector<uint8_t>{4}));
 }
 
 }  // namespace

@@ -31,7 +31,7 @@ sim::ReaderSettings readerSettings()
     sim::ReaderSettings settings;
     settings.idFormats = {2, 5, 8};
     settings.icFormats = {3, 6};
-    settings.ic2Formats = {4, 1};
+    settings.ic7Formats = {4, 1};
     settings.enter = 1;
     settings.mode = 2;
     settings.version = "VR-1.0.0";

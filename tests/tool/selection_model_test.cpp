@@ -7,6 +7,7 @@
 namespace corvane {
 namespace {
 
+using reader::FormatList;
 using Names = std::vector<std::string>;
 using Codes = std::vector<uint8_t>;
 
@@ -75,8 +76,8 @@ TEST_F(SelectionTest, ClearLeavesThe7UIDGroupTicked)
     EXPECT_TRUE(ticked("cb_14H_Forward"));
     tick("chb_MFD");
     EXPECT_FALSE(ticked("chb_MFD"));
-    EXPECT_EQ(model.tickedCount(FormatGroup::IC7UID), 1);
-    EXPECT_EQ(model.mapWholeList(model.ic7Table()), Codes{});
+    EXPECT_EQ(model.tickedCount(FormatList::Ic7), 1);
+    EXPECT_EQ(model.mapWholeList(FormatList::Ic7), Codes{});
     tick("cb_14H_Forward", false);  // deletes nothing
     tick("cb_14H_Forward");
     EXPECT_EQ(model.selection(), Names{"14H_Forward"});
@@ -128,13 +129,13 @@ TEST_F(SelectionTest, WholeListMappingAndItsFailure)
 {
     tick("cb_14H_Forward");
     tick("cb_14H17D_Reverse");
-    EXPECT_EQ(model.mapWholeList(model.ic7Table()), (Codes{1, 4}));
+    EXPECT_EQ(model.mapWholeList(FormatList::Ic7), (Codes{1, 4}));
 
     SelectionModel mixed;
     mixed.setTicked(*mixed.boxNamed("chb_A"), true);
     mixed.setTicked(*mixed.boxNamed("cb_14H_Forward"), true);
     try {
-        mixed.mapWholeList(mixed.ic7Table());
+        mixed.mapWholeList(FormatList::Ic7);
         FAIL() << "a name without a code must stop the mapping";
     } catch (const ConversionError& e) {
         EXPECT_STREQ(e.what(), "'' is not a valid integer value");
@@ -143,7 +144,7 @@ TEST_F(SelectionTest, WholeListMappingAndItsFailure)
     SelectionModel four;
     four.setTicked(*four.boxNamed("chb_MFD"), true);
     four.setTicked(*four.boxNamed("chb_MFR9"), true);
-    EXPECT_EQ(four.mapWholeList(four.ic4Table()), (Codes{1, 2}));
+    EXPECT_EQ(four.mapWholeList(FormatList::Ic), (Codes{1, 2}));
 }
 
 // The tables the window draws its codes from, entry by entry in their
@@ -153,24 +154,24 @@ TEST_F(SelectionTest, EveryNameOfEachTableMapsToItsCode)
     using Entries = std::vector<std::pair<std::string, uint8_t>>;
     const struct {
         const char* table;
-        const CodeTable& codes;
+        const reader::FormatTable& codes;
         Entries entries;
     } tables[] = {
-        {"IC4UIDFormatTable", model.ic4Table(),
+        {"kIc", reader::formats::kIc,
          {{"MFD", 1}, {"MFR", 2}, {"MFV", 3}, {"8H_Forward", 4}, {"8H_Reverse", 5}, {"MFD9", 6},
           {"MFL", 7}}},
-        {"IDFormatTable", model.idTable(),
+        {"kId", reader::formats::kId,
          {{"A", 1}, {"R", 2}, {"V", 3}, {"Ax", 4}, {"B13", 5}, {"B8", 6}, {"S", 7}, {"10H", 8}}},
-        {"IC7UIDFormatTable", model.ic7Table(),
+        {"kIc7", reader::formats::kIc7,
          {{"14H_Forward", 1}, {"14H_Reverse", 2}, {"14H17D_Forward", 3}, {"14H17D_Reverse", 4}}},
     };
     for (const auto& t : tables) {
-        std::vector<std::string> written;
-        for (const auto& [name, code] : t.entries) {
+        Entries held;
+        for (const auto& [name, code] : t.entries)
             EXPECT_EQ(t.codes.codeOf(name), code) << t.table << " " << name;
-            written.push_back(name + "=" + std::to_string(code));
-        }
-        EXPECT_EQ(t.codes.entries(), written) << t.table;
+        for (const reader::Format& format : t.codes.formats)
+            held.emplace_back(std::string(format.name), format.code);
+        EXPECT_EQ(held, t.entries) << t.table;
     }
 }
 
@@ -180,8 +181,8 @@ TEST_F(SelectionTest, IDCodesOnlyAndTableLookupsIgnoreCase)
     tick("chb_Ax");
     tick("chb_R");
     EXPECT_EQ(model.idCodesOnly(), (Codes{4, 2}));
-    EXPECT_EQ(model.idTable().codeOf("ax"), 4);
-    EXPECT_EQ(model.ic4Table().codeOf("8h_reverse"), 5);
+    EXPECT_EQ(reader::formats::kId.codeOf("ax"), 4);
+    EXPECT_EQ(reader::formats::kIc.codeOf("8h_reverse"), 5);
     EXPECT_EQ(lfFormatName(4), "Setting LF Format AX ");
     EXPECT_FALSE(lfFormatName(9));
 }

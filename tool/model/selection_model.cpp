@@ -4,18 +4,20 @@
 
 namespace corvane {
 
-SelectionModel::SelectionModel()
-    : ic4Table_(makeIC4UIDFormatTable()),
-      idTable_(makeIDFormatTable()),
-      ic7Table_(makeIC7UIDFormatTable()),
-      ticks_(formatBoxes().size(), false)
-{
-}
+namespace {
+
+using reader::FormatList;
+using reader::sameWord;
+namespace formats = reader::formats;
+
+}  // namespace
+
+SelectionModel::SelectionModel() : ticks_(formatBoxes().size(), false) {}
 
 std::optional<size_t> SelectionModel::boxNamed(std::string_view componentName) const
 {
     for (size_t i = 0; i < formatBoxes().size(); ++i)
-        if (equalsIgnoringCase(formatBoxes()[i].componentName, componentName)) return i;
+        if (sameWord(formatBoxes()[i].componentName, componentName)) return i;
     return std::nullopt;
 }
 
@@ -40,9 +42,8 @@ void SelectionModel::runGroupRule(size_t box)
 {
     const FormatBox& format = formatBoxes()[box];
     setStatus({});
-    if (format.group != FormatGroup::ID) {
-        const FormatGroup other =
-            format.group == FormatGroup::IC4UID ? FormatGroup::IC7UID : FormatGroup::IC4UID;
+    if (format.list != FormatList::Id) {
+        const FormatList other = format.list == FormatList::Ic ? FormatList::Ic7 : FormatList::Ic;
         if (tickedCount(other) > 0) {
             setStatus(kExclusionMessage);
             setTicked(box, false);
@@ -53,7 +54,7 @@ void SelectionModel::runGroupRule(size_t box)
         selection_.emplace_back(format.caption);
     } else {
         const auto row = std::find_if(selection_.begin(), selection_.end(), [&](const auto& name) {
-            return equalsIgnoringCase(name, format.caption);
+            return sameWord(name, format.caption);
         });
         if (row == selection_.end()) return;
         selection_.erase(row);
@@ -66,9 +67,9 @@ void SelectionModel::clear()
     selection_.clear();
     if (onSelectionChanged) onSelectionChanged();
     // The 7UID group keeps its ticks.
-    for (const FormatGroup group : {FormatGroup::ID, FormatGroup::IC4UID})
+    for (const FormatList list : {FormatList::Id, FormatList::Ic})
         for (size_t i = 0; i < ticks_.size(); ++i)
-            if (formatBoxes()[i].group == group) setTicked(i, false);
+            if (formatBoxes()[i].list == list) setTicked(i, false);
 }
 
 void SelectionModel::doubleClick(int row)
@@ -80,16 +81,16 @@ void SelectionModel::doubleClick(int row)
     // by their caption instead.
     if (!box) {
         for (size_t i = 0; i < formatBoxes().size() && !box; ++i)
-            if (equalsIgnoringCase(formatBoxes()[i].caption, name)) box = i;
+            if (sameWord(formatBoxes()[i].caption, name)) box = i;
     }
     if (box) setTicked(*box, false);
 }
 
-int SelectionModel::tickedCount(FormatGroup group) const
+int SelectionModel::tickedCount(FormatList list) const
 {
     int count = 0;
     for (size_t i = 0; i < ticks_.size(); ++i)
-        count += formatBoxes()[i].group == group && ticks_[i];
+        count += formatBoxes()[i].list == list && ticks_[i];
     return count;
 }
 
@@ -97,18 +98,22 @@ SelectionModel::Split SelectionModel::splitICAndID() const
 {
     Split split;
     for (const std::string& name : selection_) {
-        if (ic4Table_.contains(name))
-            split.ic.push_back(ic4Table_.codeOf(name));
-        else if (idTable_.contains(name))
-            split.id.push_back(idTable_.codeOf(name));
+        if (const auto ic = formats::kIc.codeOf(name))
+            split.ic.push_back(*ic);
+        else if (const auto id = formats::kId.codeOf(name))
+            split.id.push_back(*id);
     }
     return split;
 }
 
-std::vector<uint8_t> SelectionModel::mapWholeList(const CodeTable& table) const
+std::vector<uint8_t> SelectionModel::mapWholeList(FormatList list) const
 {
     std::vector<uint8_t> codes;
-    for (const std::string& name : selection_) codes.push_back(table.codeOf(name));
+    for (const std::string& name : selection_) {
+        const auto code = formats::table(list).codeOf(name);
+        if (!code) throw ConversionError("");
+        codes.push_back(*code);
+    }
     return codes;
 }
 
@@ -116,7 +121,7 @@ std::vector<uint8_t> SelectionModel::idCodesOnly() const
 {
     std::vector<uint8_t> codes;
     for (const std::string& name : selection_)
-        if (idTable_.contains(name)) codes.push_back(idTable_.codeOf(name));
+        if (const auto code = formats::kId.codeOf(name)) codes.push_back(*code);
     return codes;
 }
 

@@ -7,10 +7,12 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
-#include "format_tables.h"
+#include "format_boxes.h"
 
 namespace corvane {
 
@@ -39,28 +41,22 @@ public:
 
     const std::vector<std::string>& selection() const { return selection_; }
     const std::string& statusText() const { return status_; }
-    int tickedCount(FormatGroup group) const;
+    int tickedCount(reader::FormatList list) const;
 
     struct Split {
         std::vector<uint8_t> ic;
         std::vector<uint8_t> id;
     };
     Split splitICAndID() const;
-    // One code per row; throws ConversionError for a name the table lacks.
-    std::vector<uint8_t> mapWholeList(const CodeTable& table) const;
+    // One code of the list per row; throws ConversionError for a name the
+    // list lacks.
+    std::vector<uint8_t> mapWholeList(reader::FormatList list) const;
     std::vector<uint8_t> idCodesOnly() const;
-
-    const CodeTable& idTable() const { return idTable_; }
-    const CodeTable& ic4Table() const { return ic4Table_; }
-    const CodeTable& ic7Table() const { return ic7Table_; }
 
 private:
     void runGroupRule(size_t box);
     void setStatus(std::string text);
 
-    CodeTable ic4Table_;
-    CodeTable idTable_;
-    CodeTable ic7Table_;
     std::vector<bool> ticks_;
     std::vector<std::string> selection_;
     std::string status_;

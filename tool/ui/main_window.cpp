@@ -174,8 +174,8 @@ void MainWindow::connectModel()
 void MainWindow::connectCommands()
 {
     const std::pair<const char*, void (MainWindow::*)()> handlers[] = {
-        {"btn_AutoDownLoad", &MainWindow::setIDAndIC4UID},
-        {"Button1", &MainWindow::setIC7UID},
+        {"btn_AutoDownLoad", &MainWindow::setIdAndIcFormats},
+        {"Button1", &MainWindow::setIc7Formats},
         {"btn7", &MainWindow::setMode},
         {"btn1", &MainWindow::setPrefix},
         {"Button2", &MainWindow::clearSelection},
@@ -188,9 +188,9 @@ void MainWindow::connectCommands()
     for (const auto& [name, handler] : handlers)
         connect(component<QPushButton>(name), &QPushButton::clicked, this, handler);
     connect(component<QPushButton>("Button3"), &QPushButton::clicked, this,
-            [this] { downloadGroup(FormatGroup::ID); });
+            [this] { downloadList(reader::FormatList::Id); });
     connect(component<QPushButton>("Button4"), &QPushButton::clicked, this,
-            [this] { downloadGroup(FormatGroup::IC4UID); });
+            [this] { downloadList(reader::FormatList::Ic); });
 }
 
 void MainWindow::closeEvent(QCloseEvent* event)

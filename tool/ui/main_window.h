@@ -56,13 +56,13 @@ private:
     void runCommand(const std::function<void()>& command);
 
     // Shown commands.
-    void setIDAndIC4UID();
-    void setIC7UID();
+    void setIdAndIcFormats();
+    void setIc7Formats();
     void setMode();
     void setPrefix();
     void clearSelection();
     // Hidden commands.
-    void downloadGroup(FormatGroup group);
+    void downloadList(reader::FormatList list);
     void readIDFormats();
     void showLFFormat();
     void setLFIDFormat();

@@ -11,9 +11,9 @@
 namespace corvane {
 namespace {
 
-constexpr uint8_t kModeLF = 1;
-constexpr uint8_t kModeHF = 2;
-constexpr uint8_t kModeDouble = 3;
+using reader::FormatList;
+using reader::Mode;
+
 constexpr size_t kLongestList = 26;  // the longest answer the reader library hands back
 
 const QString kConnectFail = QStringLiteral("Connect Fail");
@@ -26,7 +26,7 @@ void MainWindow::clearSelection()
     model_.clear();
 }
 
-void MainWindow::setIDAndIC4UID()
+void MainWindow::setIdAndIcFormats()
 {
     runCommand([this] {
         log_->setFocus();
@@ -56,15 +56,15 @@ void MainWindow::setIDAndIC4UID()
     });
 }
 
-void MainWindow::setIC7UID()
+void MainWindow::setIc7Formats()
 {
     runCommand([this] {
         log_->setFocus();
-        if (model_.tickedCount(FormatGroup::IC7UID) == 0) {
+        if (model_.tickedCount(FormatList::Ic7) == 0) {
             appendPlain(QStringLiteral("Error:Choose at least one format!"));
             return;
         }
-        const std::vector<uint8_t> codes = model_.mapWholeList(model_.ic7Table());
+        const std::vector<uint8_t> codes = model_.mapWholeList(FormatList::Ic7);
         const QString when = stamp();
         if (!succeeded(libraries_.devOpen())) {
             messageBoxes_.connectionMessage(kConnectFail);
@@ -82,12 +82,12 @@ void MainWindow::setMode()
     runCommand([this] {
         struct Choice {
             const char* button;
-            uint8_t mode;
+            Mode mode;
             const char* name;
         };
-        static const Choice kChoices[] = {{"rb14", kModeLF, "LF Mode"},
-                                          {"rb1", kModeHF, "HF Mode"},
-                                          {"rb13", kModeDouble, "Double Frequency Mode"}};
+        static const Choice kChoices[] = {{"rb14", Mode::Lf, "LF Mode"},
+                                          {"rb1", Mode::Hf, "HF Mode"},
+                                          {"rb13", Mode::Dual, "Double Frequency Mode"}};
         const Choice* chosen = nullptr;
         for (const Choice& choice : kChoices) {
             if (component<QRadioButton>(choice.button)->isChecked()) {
@@ -101,7 +101,7 @@ void MainWindow::setMode()
         }
         const QString when = stamp();
         libraries_.devOpen();  // a failed open shows as a failed setting
-        const bool ok = succeeded(libraries_.devSetMode(chosen->mode));
+        const bool ok = succeeded(libraries_.devSetMode(uint8_t(chosen->mode)));
         waitProcessingMessages(1000);
         appendStamped(when, QString::fromLatin1(chosen->name) +
                                 (ok ? QStringLiteral(" Selected") : QStringLiteral(" Set Fail!")));
@@ -112,29 +112,28 @@ void MainWindow::setPrefix()
 {
     runCommand([this] {
         log_->setFocus();
-        const uint8_t value = component<QCheckBox>("chk1")->isChecked() ? 1 : 0;
+        const bool add = component<QCheckBox>("chk1")->isChecked();
         const QString when = stamp();
         if (!succeeded(libraries_.devOpen())) {
             messageBoxes_.connectionMessage(kConnectFail);
             return;
         }
-        if (succeeded(libraries_.devSetEnter(value)))
-            appendStamped(when, value ? QStringLiteral("Add prefix Success!")
-                                      : QStringLiteral("Remove prefix Success!"));
+        if (succeeded(libraries_.devSetEnter(reader::prefix::valueOf(add))))
+            appendStamped(when, add ? QStringLiteral("Add prefix Success!")
+                                    : QStringLiteral("Remove prefix Success!"));
     });
 }
 
-void MainWindow::downloadGroup(FormatGroup group)
+void MainWindow::downloadList(FormatList list)
 {
-    runCommand([this, group] {
+    runCommand([this, list] {
         log_->setFocus();
-        if (model_.tickedCount(group) == 0) {
+        if (model_.tickedCount(list) == 0) {
             appendPlain(QStringLiteral("Error:Choose at least one format!"));
             return;
         }
-        const bool id = group == FormatGroup::ID;
-        const std::vector<uint8_t> codes =
-            model_.mapWholeList(id ? model_.idTable() : model_.ic4Table());
+        const bool id = list == FormatList::Id;
+        const std::vector<uint8_t> codes = model_.mapWholeList(list);
         if (!succeeded(libraries_.devOpen())) {
             messageBoxes_.connectionMessage(kConnectFail);
             return;
@@ -214,12 +213,11 @@ void MainWindow::togglePrefix()
         log_->setFocus();
         auto* button = component<QPushButton>("btn_Prefix");
         const bool addNext = button->text() == QStringLiteral("With Prefix");
-        const uint8_t value = addNext ? 1 : 0;
         button->setText(addNext ? QStringLiteral("No Prefix") : QStringLiteral("With Prefix"));
         if (!succeeded(libraries_.devOpen())) return;
-        if (succeeded(libraries_.devSetEnter(value)))
-            appendPlain(value ? QStringLiteral("Add prefix Success!")
-                              : QStringLiteral("Remove prefix Success!"));
+        if (succeeded(libraries_.devSetEnter(reader::prefix::valueOf(addNext))))
+            appendPlain(addNext ? QStringLiteral("Add prefix Success!")
+                                : QStringLiteral("Remove prefix Success!"));
     });
 }
 
