@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "report_descriptors.h"
@@ -12,7 +13,8 @@
 
 namespace bench {
 
-// What a machine holds: keyboards first, then readers.
+// What a machine holds: keyboards first, then readers, each reader with a
+// serial number of its own ("SN1", "SN2", ...).
 struct Layout {
     int keyboards = 0;
     int readers = 1;
@@ -37,7 +39,7 @@ public:
                         .reportDescriptor = sim::keyboardReportDescriptor()});
         for (int i = 0; i < layout.readers; ++i) {
             readers_.push_back(std::make_unique<sim::VirtualReader>());
-            bench_.add({.reader = readers_.back().get()});
+            bench_.add({.serial = "SN" + std::to_string(i + 1), .reader = readers_.back().get()});
         }
         ready_ = true;
     }

@@ -1,92 +1,56 @@
-// The search beside hidapi's, and configuring many readers in parallel,
-// on a umockdev machine. Run under umockdev-wrapper:
+// The reader library's DevOpen and DevClose beside hidapi's search, and
+// configuring many readers in parallel, on a umockdev machine. Run under
+// umockdev-wrapper:
 //   umockdev-wrapper build/bench/discovery_benchmarks
 #include <benchmark/benchmark.h>
 #include <hidapi/hidapi.h>
 
-#include <chrono>
+#include <string>
 #include <thread>
 #include <vector>
 
 #include "bench_machine.h"
-#include "hidraw_platform.h"
-#include "pellix_library.h"
+#include "in_turns.h"
+#include "output_discarded.h"
+#include "pellix.h"
 #include "reader/reader.h"
-#include "umockdev_bench.h"
 
 namespace {
 
-// DevOpen + DevClose of the reader library (its trace written nowhere).
-void SearchDevOpenClose(benchmark::State& state)
+// hidapi's way to the reader, as a program calls it: the search filtered by
+// vendor and product, then the first interface found opened and closed.
+std::string openAndCloseWithHidapi()
 {
-    const bench::Machine machine(state, bench::readerLast(int(state.range(0))));
-    if (!machine.ready()) return;
-    reader::platform::HidrawPlatform hid;
-    reader::PellixLibrary library(hid, nullptr);
-    for (auto _ : state) {
-        if (library.open() != 0) state.SkipWithError("reader not found");
-        library.close();
-    }
-}
-
-// hidapi's way to the same reader on the same machine; false when it finds
-// none. hidapi 0.13 finds nothing on this bench when asked for a vendor and
-// product (the bench's uevent files do not carry what its filter reads), so
-// every interface is enumerated and the reader picked from the list:
-// somewhat more work than the filtered call.
-bool openAndCloseWithHidapi()
-{
-    hid_device_info* all = hid_enumerate(0, 0);
-    const hid_device_info* found = all;
-    while (found && !(found->vendor_id == 0xFFFF && found->product_id == 0x0035))
-        found = found->next;
+    hid_device_info* found = hid_enumerate(0xFFFF, 0x0035);
     hid_device* device = found ? hid_open_path(found->path) : nullptr;
     if (device) hid_close(device);
-    hid_free_enumeration(all);
-    return device != nullptr;
+    hid_free_enumeration(found);
+    return device ? "" : "hidapi found no reader";
 }
 
-void SearchHidapi(benchmark::State& state)
+// DevOpen + DevClose of the reader library, through its exports, beside
+// hidapi's way to the same reader on a machine of 1, 16 and 64 interfaces
+// (the reader the last). The library's trace lines go to /dev/null.
+void DevOpenCloseBesideHidapi(benchmark::State& state)
 {
     const bench::Machine machine(state, bench::readerLast(int(state.range(0))));
     if (!machine.ready()) return;
     hid_init();
-    for (auto _ : state) {
-        if (!openAndCloseWithHidapi()) state.SkipWithError("reader not found");
+    {
+        const bench::OutputDiscarded trace;
+        bench::timeInTurns(
+            state, "hidapi",
+            [] {
+                const int32_t opened = DevOpen();
+                DevClose();
+                return opened == 0 ? std::string() : "DevOpen returned " + std::to_string(opened);
+            },
+            openAndCloseWithHidapi);
     }
     hid_exit();
 }
-
-BENCHMARK(SearchDevOpenClose)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
-BENCHMARK(SearchHidapi)->Arg(1)->Arg(16)->Arg(64)->Unit(benchmark::kMicrosecond);
-
-// Both ways in turns on one machine, so that a slower moment of the host
-// weighs on both alike: the time is ours, the counter `vs_hidapi` is our
-// time over hidapi's.
-void SearchBesideHidapi(benchmark::State& state)
-{
-    const bench::Machine machine(state, bench::readerLast(int(state.range(0))));
-    if (!machine.ready()) return;
-    reader::platform::HidrawPlatform hid;
-    reader::PellixLibrary library(hid, nullptr);
-    hid_init();
-    using Clock = std::chrono::steady_clock;
-    Clock::duration ours{}, theirs{};
-    for (auto _ : state) {
-        const auto start = Clock::now();
-        if (library.open() != 0) state.SkipWithError("reader not found");
-        library.close();
-        const auto between = Clock::now();
-        if (!openAndCloseWithHidapi()) state.SkipWithError("hidapi found no reader");
-        const auto end = Clock::now();
-        ours += between - start;
-        theirs += end - between;
-        state.SetIterationTime(std::chrono::duration<double>(between - start).count());
-    }
-    hid_exit();
-    if (theirs.count() > 0) state.counters["vs_hidapi"] = double(ours.count()) / double(theirs.count());
-}
-BENCHMARK(SearchBesideHidapi)->Arg(1)->Arg(16)->Arg(64)->UseManualTime()->Unit(benchmark::kMicrosecond);
+BENCHMARK(DevOpenCloseBesideHidapi)->Arg(1)->Arg(16)->Arg(64)->UseManualTime()
+    ->Unit(benchmark::kMicrosecond);
 
 // Lists the readers once (the search is shared), then opens and configures
 // each from its own thread: its ID formats and mode written and the ID

@@ -1,5 +1,7 @@
 #include "umockdev_bench.h"
 
+#include "usb_hid_sysfs.h"
+
 #include <linux/hidraw.h>
 #include <sys/ioctl.h>
 #include <umockdev.h>
@@ -17,7 +19,7 @@ namespace sim {
 struct ReaderBench::Attached {
     ReaderBench* bench = nullptr;
     int number = 0;
-    std::string hidrawPath;  // sysfs path of the hidraw device
+    UsbHidPaths paths;  // below /sys: the USB device, its interface, HID device and hidraw node
     std::string devnode;
     std::vector<uint8_t> descriptor;
     uint16_t vendorId = 0;
@@ -33,15 +35,13 @@ struct ReaderBench::Attached {
 
 namespace {
 
-std::string hex(const std::vector<uint8_t>& bytes)
+bool addRecords(UMockdevTestbed* testbed, const std::string& records)
 {
-    std::string text;
-    char pair[3];
-    for (uint8_t b : bytes) {
-        std::snprintf(pair, sizeof pair, "%02x", b);
-        text += pair;
-    }
-    return text;
+    GError* error = nullptr;
+    if (umockdev_testbed_add_from_string(testbed, records.c_str(), &error)) return true;
+    std::fprintf(stderr, "bench: %s\n", error ? error->message : "cannot add device");
+    if (error) g_error_free(error);
+    return false;
 }
 
 // Writes the reply of one ioctl through umockdev's copy of the caller's buffer.
@@ -143,6 +143,10 @@ ReaderBench::ReaderBench()
         return;
     }
     testbed_ = umockdev_testbed_new();
+    if (!addRecords(testbed_, hostControllerRecords())) {
+        g_object_unref(testbed_);
+        testbed_ = nullptr;
+    }
 }
 
 ReaderBench::~ReaderBench()
@@ -170,24 +174,13 @@ int ReaderBench::add(const DeviceSpec& interface)
     node->reader = interface.reader;
     node->devnode = "/dev/hidraw" + std::to_string(node->number);
 
-    const int n = node->number;
-    char usb[128], hid[64], ids[64], hidId[64];
-    std::snprintf(usb, sizeof usb, "/devices/pci0000:00/0000:00:14.0/usb1/1-%d", n + 1);
-    std::snprintf(hid, sizeof hid, "%04X:%04X:%04X.%04X", 3, interface.vendorId,
-                  interface.productId, n + 1);
-    std::snprintf(ids, sizeof ids, "A: idVendor=%04x\nA: idProduct=%04x\nA: bcdDevice=%04x\n",
-                  interface.vendorId, interface.productId, interface.releaseNumber);
-    // The kernel names the USB device and its interfaces in their uevents
-    // too, where Wine's HID bus reads the release number.
-    char product[64];
-    std::snprintf(product, sizeof product, "E: PRODUCT=%x/%x/%x\n", interface.vendorId,
-                  interface.productId, interface.releaseNumber);
-    std::snprintf(hidId, sizeof hidId, "%04X:%08X:%08X", 3, interface.vendorId,
-                  interface.productId);
-    const std::string usbPath = usb;
-    const std::string intfPath = usbPath + "/1-" + std::to_string(n + 1) + ":1.0";
-    const std::string hidPath = intfPath + "/" + hid;
-    node->hidrawPath = hidPath + "/hidraw/hidraw" + std::to_string(n);
+    const UsbHidDevice device{.index = node->number,
+                              .vendorId = interface.vendorId,
+                              .productId = interface.productId,
+                              .releaseNumber = interface.releaseNumber,
+                              .serial = interface.serial,
+                              .reportDescriptor = node->descriptor};
+    node->paths = usbHidPaths(device);
 
     // The ioctl handler is attached before the node appears, so an opener
     // never meets a node nobody answers.
@@ -195,25 +188,12 @@ int ReaderBench::add(const DeviceSpec& interface)
     g_signal_connect(node->handler, "handle-ioctl", G_CALLBACK(handleIoctl), node.get());
     umockdev_testbed_attach_ioctl(testbed_, node->devnode.c_str(), node->handler, nullptr);
 
-    const std::string serial =
-        interface.serial.empty() ? std::string() : "A: serial=" + interface.serial + "\n";
-    const std::string description =
-        "P: " + usbPath + "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_device\nE: DRIVER=usb\n" + product +
-        ids + serial + "\nP: " + intfPath +
-        "\nE: SUBSYSTEM=usb\nE: DEVTYPE=usb_interface\nE: DRIVER=usbhid\n" + product +
-        "A: bInterfaceClass=03\n"
-        "\nP: " + hidPath + "\nE: SUBSYSTEM=hid\nE: DRIVER=hid-generic\nE: HID_ID=" + hidId +
-        "\nE: HID_NAME=Bench HID " + std::to_string(n) + "\nE: HID_UNIQ=" + interface.serial +
-        "\nH: report_descriptor=" +
-        hex(node->descriptor) + "\n\nP: " + node->hidrawPath + "\nN: hidraw" + std::to_string(n) +
-        "\nE: SUBSYSTEM=hidraw\nE: DEVNAME=" + node->devnode + "\nE: MAJOR=243\nE: MINOR=" +
-        std::to_string(n) + "\nA: dev=243:" + std::to_string(n) + "\n";
-    GError* error = nullptr;
-    if (!umockdev_testbed_add_from_string(testbed_, description.c_str(), &error)) {
-        std::fprintf(stderr, "bench: %s\n", error ? error->message : "cannot add device");
-        if (error) g_error_free(error);
+    if (!addRecords(testbed_, usbHidRecords(device))) {
+        umockdev_testbed_detach_ioctl(testbed_, node->devnode.c_str(), nullptr);
+        g_object_unref(node->handler);
         return -1;
     }
+    const int n = node->number;
     attached_.push_back(std::move(node));
     return n;
 }
@@ -226,14 +206,16 @@ void ReaderBench::unplug(int number)
         std::lock_guard lock(node.mutex);
         node.unplugged = true;
     }
-    const std::string syspath = "/sys" + node.hidrawPath;
-    umockdev_testbed_remove_device(testbed_, syspath.c_str());
+    // The kernel takes the whole USB device away, children first.
+    for (const std::string* path : {&node.paths.hidraw, &node.paths.hidDevice,
+                                    &node.paths.usbInterface, &node.paths.usbDevice})
+        umockdev_testbed_remove_device(testbed_, ("/sys" + *path).c_str());
 }
 
 void ReaderBench::announce(int number)
 {
     if (!testbed_ || number < 0 || size_t(number) >= attached_.size()) return;
-    const std::string syspath = "/sys" + attached_[size_t(number)]->hidrawPath;
+    const std::string syspath = "/sys" + attached_[size_t(number)]->paths.hidraw;
     umockdev_testbed_uevent(testbed_, syspath.c_str(), "add");
 }
 

@@ -1,7 +1,9 @@
 // A machine with HID interfaces, made with umockdev: sysfs, udev and /dev
 // nodes are mocked, and each hidraw node that has a virtual reader behind it
-// answers the hidraw ioctls from that reader. The real Linux backend runs
-// unchanged against it. The process must run under umockdev-wrapper.
+// answers the hidraw ioctls from that reader. Each interface is a USB device
+// laid out in sysfs as the kernel lays it out (usb_hid_sysfs.h), so the
+// real Linux backend and other programs that search for HID devices (hidapi)
+// run unchanged against it. The process must run under umockdev-wrapper.
 #pragma once
 
 #include <cstdint>
@@ -32,7 +34,8 @@ public:
     // Where the mocked /sys and /dev live.
     std::string root() const;
     // Takes the interface off the machine, as when its cable is pulled:
-    // its ioctls fail and the next search does not find it.
+    // its ioctls fail, its USB device leaves sysfs and the next search does
+    // not find it.
     void unplug(int number);
     // The largest feature report any ioctl on the node asked to move.
     size_t longestTransfer(int number) const;
