@@ -1,10 +1,12 @@
 #include "hidraw_platform.h"
 
+#include <dirent.h>
 #include <fcntl.h>
-#include <libudev.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -16,7 +18,6 @@
 
 #include "hidraw_device.h"
 #include "report_descriptor.h"
-#include "udev_handles.h"
 #include "udev_hotplug.h"
 
 namespace reader::platform {
@@ -45,41 +46,50 @@ std::optional<std::string> readSmallFile(const std::string& path)
     return content;
 }
 
-struct Ids {
+// The HID_ID of a HID device's uevent: "HID_ID=0003:0000FFFF:00000035".
+struct HidId {
+    uint16_t bus = 0;
     uint16_t vendor = 0;
     uint16_t product = 0;
 };
+constexpr uint16_t kBusUsb = 0x03;
 
-// HID_ID=0003:0000FFFF:00000035 of a HID device's uevent text.
-std::optional<Ids> idsFromUevent(std::string_view uevent)
+std::optional<HidId> hidIdFromUevent(std::string_view uevent)
 {
     constexpr std::string_view kKey = "HID_ID=";
-    size_t at = uevent.starts_with(kKey) ? 0 : uevent.find("\n" + std::string(kKey));
-    if (at == std::string_view::npos) return std::nullopt;
-    if (at != 0) ++at;
+    size_t at = 0;
+    while (at < uevent.size() && !uevent.substr(at).starts_with(kKey)) {
+        at = uevent.find('\n', at);
+        if (at == std::string_view::npos) return std::nullopt;
+        ++at;
+    }
+    if (at >= uevent.size()) return std::nullopt;
+    const std::string value(uevent.substr(at + kKey.size(), uevent.find('\n', at) - at - kKey.size()));
     unsigned bus = 0, vendor = 0, product = 0;
-    const std::string line(uevent.substr(at + kKey.size(), uevent.find('\n', at) - at - kKey.size()));
-    if (std::sscanf(line.c_str(), "%x:%x:%x", &bus, &vendor, &product) != 3) return std::nullopt;
-    return Ids{uint16_t(vendor), uint16_t(product)};
+    if (std::sscanf(value.c_str(), "%x:%x:%x", &bus, &vendor, &product) != 3) return std::nullopt;
+    return HidId{uint16_t(bus), uint16_t(vendor), uint16_t(product)};
 }
 
-// The HID device above a hidraw node; owned by the child.
-udev_device* hidParent(udev_device* hidraw)
+// The folder a sysfs path stands in.
+std::string parentOf(const std::string& path)
 {
-    return udev_device_get_parent_with_subsystem_devtype(hidraw, "hid", nullptr);
+    const size_t slash = path.rfind('/');
+    return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
 }
 
-// The USB device a HID device belongs to, if it is on USB: the parent of
-// its USB interface. Walking up by subsystem alone, without asking each
-// parent its device type, spares reading the interface's uevent file.
-udev_device* usbDeviceAbove(udev_device* hid)
+std::string lastComponent(const std::string& path)
 {
-    udev_device* interface = hid ? udev_device_get_parent(hid) : nullptr;
-    const char* subsystem = interface ? udev_device_get_subsystem(interface) : nullptr;
-    if (!subsystem || std::strcmp(subsystem, "usb") != 0) return nullptr;
-    udev_device* usb = udev_device_get_parent(interface);
-    subsystem = usb ? udev_device_get_subsystem(usb) : nullptr;
-    return subsystem && std::strcmp(subsystem, "usb") == 0 ? usb : nullptr;
+    return path.substr(path.rfind('/') + 1);
+}
+
+// A sysfs attribute's text without its line end.
+std::optional<std::string> attributeText(const std::string& path)
+{
+    auto text = readSmallFile(path);
+    if (text) {
+        while (!text->empty() && (text->back() == '\n' || text->back() == '\0')) text->pop_back();
+    }
+    return text;
 }
 
 Error stageError(int error)
@@ -87,82 +97,130 @@ Error stageError(int error)
     return Error{Failure::OpenFailed, error};
 }
 
+// Orders sysfs paths as udev's enumeration does: component by component,
+// so "1-1/..." comes before "1-1.2/..." (a port behind a hub), whatever
+// the bytes after the shorter name.
+bool beforeInSysfsOrder(std::string_view a, std::string_view b)
+{
+    while (!a.empty() && !b.empty()) {
+        const std::string_view first = a.substr(0, a.find('/'));
+        const std::string_view second = b.substr(0, b.find('/'));
+        if (first != second) return first < second;
+        a.remove_prefix(std::min(a.size(), first.size() + 1));
+        b.remove_prefix(std::min(b.size(), second.size() + 1));
+    }
+    return a.empty() && !b.empty();
+}
+
+// A link's target made absolute and without "..": sysfs class folders are
+// plain folders, so ".." may be taken away by its text.
+std::string resolvedLink(const std::string& folder, const std::string& target)
+{
+    std::vector<std::string> parts;
+    const std::string joined = target.starts_with("/") ? target : folder + "/" + target;
+    size_t start = 0;
+    while (start <= joined.size()) {
+        const size_t end = std::min(joined.find('/', start), joined.size());
+        const std::string part = joined.substr(start, end - start);
+        if (part == "..") {
+            if (!parts.empty()) parts.pop_back();
+        } else if (!part.empty() && part != ".") {
+            parts.push_back(part);
+        }
+        start = end + 1;
+    }
+    std::string path;
+    for (const std::string& part : parts) path += "/" + part;
+    return path;
+}
+
+// The sysfs paths of the hidraw devices there are now, in udev's order.
+// The class folder lists them all: no udev database is asked, so nodes
+// made without udev (umockdev's among them) are listed too, and a node not
+// yet accessible fails at its opening like any other.
+Result<std::vector<std::string>> hidrawDevicePaths()
+{
+    constexpr const char* kClass = "/sys/class/hidraw";
+    std::vector<std::string> paths;
+    DIR* folder = ::opendir(kClass);
+    if (!folder) {
+        // Without the class folder no hidraw device was ever made.
+        if (errno == ENOENT) return paths;
+        return Error{Failure::NoDeviceList, errno};
+    }
+    while (const dirent* entry = ::readdir(folder)) {
+        if (entry->d_name[0] == '.') continue;
+        char target[PATH_MAX];
+        const std::string link = std::string(kClass) + "/" + entry->d_name;
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (length <= 0) continue;  // gone since it was listed
+        paths.push_back(resolvedLink(kClass, std::string(target, size_t(length))));
+    }
+    ::closedir(folder);
+    std::sort(paths.begin(), paths.end(), beforeInSysfsOrder);
+    return paths;
+}
+
+// The kernel lays a hidraw node out below its HID device, and a HID
+// device on USB below its USB interface and device:
+//   .../usb1/1-2/1-2:1.0/0003:FFFF:0035.0001/hidraw/hidraw0
+// so each of them is found from the node's sysfs path, and read as plain
+// files: no udev device is made per interface.
 class HidrawList final : public InterfaceList {
 public:
-    HidrawList(UdevContext context, std::vector<std::string> paths, const InterfaceFilter& filter)
-        : context_(std::move(context)), paths_(std::move(paths)), filter_(filter)
+    HidrawList(std::vector<std::string> paths, const InterfaceFilter& filter)
+        : paths_(std::move(paths)), filter_(filter)
     {
     }
 
     std::optional<InterfaceRecord> next() override
     {
+        const bool filtering = filter_.vendorId || filter_.productId;
         while (position_ < paths_.size()) {
             const uint32_t index = uint32_t(position_);
             const std::string& path = paths_[position_++];
-            // The ids decide first, from the HID device's uevent: an
-            // interface of another device costs one small read.
-            const std::optional<std::string> uevent = readSmallFile(path + "/device/uevent");
-            const std::optional<Ids> ids = uevent ? idsFromUevent(*uevent) : std::nullopt;
-            const bool filtering = filter_.vendorId || filter_.productId;
-            if (filtering && ids && !filter_.admits(ids->vendor, ids->product)) continue;
-
-            std::optional<InterfaceRecord> record = read(index, path, ids ? &*ids : nullptr);
-            if (!record) continue;  // gone since it was listed
-            if (filtering && (record->attributes || !filter_.admits(record->vendorId, record->productId)))
-                continue;
-            return record;
+            // The ids decide first: an interface of another device costs
+            // one small read.
+            const std::string hid = parentOf(parentOf(path));
+            const std::optional<std::string> uevent = readSmallFile(hid + "/uevent");
+            const std::optional<HidId> id = uevent ? hidIdFromUevent(*uevent) : std::nullopt;
+            if (filtering && (!id || !filter_.admits(id->vendor, id->product))) continue;
+            // A node that went away since it was listed is no longer there.
+            if (!uevent && ::access(path.c_str(), F_OK) != 0) continue;
+            return read(index, path, hid, id);
         }
         return std::nullopt;
     }
 
 private:
-    // Everything the search and a listing ask of one hidraw node.
-    // ids: as read from the HID device's uevent, if they could be.
-    std::optional<InterfaceRecord> read(uint32_t index, const std::string& path, const Ids* ids)
+    static InterfaceRecord read(uint32_t index, const std::string& path, const std::string& hid,
+                                const std::optional<HidId>& id)
     {
-        UdevDevice device(udev_device_new_from_syspath(context_.get(), path.c_str()));
-        if (!device) return std::nullopt;
-        const char* name = udev_device_get_sysname(device.get());
-        if (!name) return std::nullopt;
-
         InterfaceRecord record;
         record.index = index;
         record.path = path;
-        // The kernel names a hidraw node after its device; asking udev for
-        // it would read the node's uevent as well.
-        record.node = std::string("/dev/") + name;
-        udev_device* hid = hidParent(device.get());
-        if (ids) {
-            record.vendorId = ids->vendor;
-            record.productId = ids->product;
-        } else if (const char* hidId = hid ? udev_device_get_property_value(hid, "HID_ID") : nullptr) {
-            // A node without the device link: udev finds the HID device.
-            const auto fromUdev = idsFromUevent(std::string("HID_ID=") + hidId);
-            if (fromUdev) {
-                record.vendorId = fromUdev->vendor;
-                record.productId = fromUdev->product;
-            } else {
-                record.attributes = stageError(EINVAL);
-            }
-        } else {
+        // The kernel names a hidraw node after its device.
+        record.node = "/dev/" + lastComponent(path);
+        if (!id) {
             record.attributes = stageError(ENODEV);
+            return record;
         }
+        const HidId ids = *id;
+        record.vendorId = ids.vendor;
+        record.productId = ids.product;
         // The release number, serial and port path come from the USB device,
         // where there is one.
-        if (udev_device* usb = usbDeviceAbove(hid)) {
-            if (const char* bcd = udev_device_get_sysattr_value(usb, "bcdDevice"))
-                record.release = uint16_t(std::strtoul(bcd, nullptr, 16));
-            if (const char* serial = udev_device_get_sysattr_value(usb, "serial")) record.serial = serial;
-            if (const char* usbName = udev_device_get_sysname(usb)) record.usbPath = usbName;
+        if (ids.bus == kBusUsb) {
+            const std::string usb = parentOf(parentOf(hid));
+            if (const auto bcd = attributeText(usb + "/bcdDevice"))
+                record.release = uint16_t(std::strtoul(bcd->c_str(), nullptr, 16));
+            record.serial = attributeText(usb + "/serial");
+            record.usbPath = lastComponent(usb);
         }
-        if (record.attributes) return record;
 
-        // The descriptor is binary: read the attribute file, not udev's text value.
-        const std::optional<std::string> descriptor =
-            hid ? readSmallFile(std::string(udev_device_get_syspath(hid)) + "/report_descriptor")
-                : std::nullopt;
+        const std::optional<std::string> descriptor = readSmallFile(hid + "/report_descriptor");
         if (!descriptor) {
-            record.capabilities = stageError(hid ? (errno ? errno : EIO) : ENODEV);
+            record.capabilities = stageError(errno ? errno : EIO);
             return record;
         }
         const auto lengths = parseReportLengths(
@@ -179,7 +237,6 @@ private:
         return record;
     }
 
-    UdevContext context_;
     std::vector<std::string> paths_;
     InterfaceFilter filter_;
     size_t position_ = 0;
@@ -198,22 +255,9 @@ Error errorFromErrno(int error, Failure otherwise, std::string subject)
 
 Result<std::unique_ptr<InterfaceList>> HidrawPlatform::listInterfaces(const InterfaceFilter& filter)
 {
-    UdevContext context(udev_new());
-    if (!context) return Error{Failure::NoDeviceList, errno ? errno : ENOMEM};
-    UdevEnumerate enumerate(udev_enumerate_new(context.get()));
-    if (!enumerate || udev_enumerate_add_match_subsystem(enumerate.get(), "hidraw") < 0 ||
-        udev_enumerate_scan_devices(enumerate.get()) < 0)
-        return Error{Failure::NoDeviceList, errno ? errno : EIO};
-
-    // Whether udev has finished with a node is not asked: nodes made
-    // without udev (umockdev's among them) are never marked finished, and
-    // a node not yet accessible fails at its opening like any other.
-    std::vector<std::string> paths;
-    udev_list_entry* entry = nullptr;
-    udev_list_entry_foreach(entry, udev_enumerate_get_list_entry(enumerate.get()))
-        paths.emplace_back(udev_list_entry_get_name(entry));
-    return std::unique_ptr<InterfaceList>(
-        std::make_unique<HidrawList>(std::move(context), std::move(paths), filter));
+    auto paths = hidrawDevicePaths();
+    if (!paths) return paths.error();
+    return std::unique_ptr<InterfaceList>(std::make_unique<HidrawList>(std::move(*paths), filter));
 }
 
 Result<std::unique_ptr<Device>> HidrawPlatform::open(const std::string& path)
