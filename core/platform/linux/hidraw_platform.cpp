@@ -97,21 +97,6 @@ Error stageError(int error)
     return Error{Failure::OpenFailed, error};
 }
 
-// Orders sysfs paths as udev's enumeration does: component by component,
-// so "1-1/..." comes before "1-1.2/..." (a port behind a hub), whatever
-// the bytes after the shorter name.
-bool beforeInSysfsOrder(std::string_view a, std::string_view b)
-{
-    while (!a.empty() && !b.empty()) {
-        const std::string_view first = a.substr(0, a.find('/'));
-        const std::string_view second = b.substr(0, b.find('/'));
-        if (first != second) return first < second;
-        a.remove_prefix(std::min(a.size(), first.size() + 1));
-        b.remove_prefix(std::min(b.size(), second.size() + 1));
-    }
-    return a.empty() && !b.empty();
-}
-
 // A link's target made absolute and without "..": sysfs class folders are
 // plain folders, so ".." may be taken away by its text.
 std::string resolvedLink(const std::string& folder, const std::string& target)
@@ -243,6 +228,20 @@ private:
 };
 
 }  // namespace
+
+// udev orders by path component, whatever the bytes after a shorter
+// name: "1-1/..." (a port) before "1-1.2/..." (a port behind its hub).
+bool beforeInSysfsOrder(std::string_view a, std::string_view b)
+{
+    while (!a.empty() && !b.empty()) {
+        const std::string_view first = a.substr(0, a.find('/'));
+        const std::string_view second = b.substr(0, b.find('/'));
+        if (first != second) return first < second;
+        a.remove_prefix(std::min(a.size(), first.size() + 1));
+        b.remove_prefix(std::min(b.size(), second.size() + 1));
+    }
+    return a.empty() && !b.empty();
+}
 
 Error errorFromErrno(int error, Failure otherwise, std::string subject)
 {

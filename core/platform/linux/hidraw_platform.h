@@ -8,6 +8,8 @@
 // own udev context, so any number of threads may use one instance.
 #pragma once
 
+#include <string_view>
+
 #include "hid_platform.h"
 
 namespace reader::platform {
@@ -24,6 +26,11 @@ private:
     void sleep(uint32_t milliseconds) override;
     uint64_t nowMs() override;
 };
+
+// Whether sysfs path a comes before b in udev's order of devices: component
+// by component, so ".../1-1/..." comes before ".../1-1.2/..." and before
+// ".../1-10/...".
+bool beforeInSysfsOrder(std::string_view a, std::string_view b);
 
 // What an errno of an opening or a transfer means.
 Error errorFromErrno(int error, Failure otherwise, std::string subject = {});
