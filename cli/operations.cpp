@@ -151,7 +151,7 @@ struct OlderSettings {
     std::string version;
     uint8_t idFormat = 0;
     uint8_t icFormat = 0;
-    uint8_t ic2Format = 0;
+    uint8_t ic7Format = 0;  // the older set's one value; its output keys keep their names
     uint8_t mode = 0;
     reader::Reader::DataBlock block{};
 };
@@ -165,7 +165,7 @@ Fault readOlderSettings(Steps& steps, OlderSettings& settings)
         return fault;
     if (Fault fault = steps.read("reading the LF IC format", settings.icFormat, &Reader::lfIcFormat))
         return fault;
-    if (Fault fault = steps.read("reading the LF IC2 format", settings.ic2Format, &Reader::lfIc7Format))
+    if (Fault fault = steps.read("reading the LF IC2 format", settings.ic7Format, &Reader::lfIc7Format))
         return fault;
     if (Fault fault = steps.read("reading the LF mode", settings.mode, &Reader::lfMode)) return fault;
     return steps.read("reading the data block", settings.block, &Reader::readData);
@@ -186,13 +186,13 @@ ReaderOutcome show(Steps& steps, bool withOlder)
         outcome.result["lf"] = {{"version", older.version},
                                 {"id_format", older.idFormat},
                                 {"ic_format", older.icFormat},
-                                {"ic2_format", older.ic2Format},
+                                {"ic2_format", older.ic7Format},
                                 {"mode", older.mode},
                                 {"data", hexBytes(older.block, "")}};
         outcome.text += "LF version: " + printable(older.version) +
                         "\nLF ID format: " + std::to_string(older.idFormat) +
                         "\nLF IC format: " + std::to_string(older.icFormat) +
-                        "\nLF IC2 format: " + std::to_string(older.ic2Format) +
+                        "\nLF IC2 format: " + std::to_string(older.ic7Format) +
                         "\nLF mode: " + std::to_string(older.mode) +
                         "\nLF data: " + hexBytes(older.block, "") + "\n";
     }
