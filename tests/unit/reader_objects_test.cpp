@@ -105,6 +105,20 @@ TEST_F(ReaderObjectsTest, ListingShowsEveryReaderAndWhyOneCannotBeOpened)
     expectNothingHeld();
 }
 
+// A listing nobody watches passes over other devices once their ids are
+// known; a watched one shows every interface, so it looks at each.
+TEST_F(ReaderObjectsTest, ListingWithoutAnObserverLooksOnlyAtReaders)
+{
+    ASSERT_TRUE(listReaders(hid).ok());
+    EXPECT_EQ(hid.probed, (std::vector<std::string>{"/fake/hidraw1", "/fake/hidraw2", "/fake/hidraw3"}));
+
+    hid.probed.clear();
+    Observer watching;
+    ASSERT_TRUE(listReaders(hid, &watching).ok());
+    EXPECT_EQ(hid.probed.front(), "/fake/keyboard");
+    EXPECT_EQ(hid.probed.size(), 4u);
+}
+
 TEST_F(ReaderObjectsTest, ListingWithoutReadersIsEmptyAndWithoutDeviceListAnError)
 {
     hid.interfaces = {keyboard()};
