@@ -173,11 +173,7 @@ Result<std::unique_ptr<Device>> SetupApiPlatform::open(const std::string& path)
 {
     const HANDLE handle = CreateFileW(toWide(path).c_str(), GENERIC_READ | GENERIC_WRITE,
                                       kShareReadWrite, nullptr, OPEN_EXISTING, kReaderFlags, nullptr);
-    if (handle == INVALID_HANDLE_VALUE) {
-        Error error = errorFromLastError(GetLastError(), Failure::OpenFailed);
-        if (error.failure == Failure::TransferFailed) error.failure = Failure::OpenFailed;
-        return error;
-    }
+    if (handle == INVALID_HANDLE_VALUE) return errorFromLastError(GetLastError(), Failure::OpenFailed);
     return std::unique_ptr<Device>(std::make_unique<HidDevice>(handle));
 }
 
