@@ -1,7 +1,10 @@
-// The exit statuses of corvanectl, and a failure carrying one.
+// The exit statuses of corvanectl, a failure carrying one, and what the
+// core's errors mean as exit statuses and messages.
 #pragma once
 
 #include <string>
+
+#include "reader/error.h"
 
 namespace corvanectl {
 
@@ -24,6 +27,10 @@ struct Fault {
 
     explicit operator bool() const { return status != ExitStatus::Success; }
 };
+
+// The exit status and message for an error of the core while doing `what`
+// ("setting the mode") on the reader at `node`.
+Fault faultOf(const reader::Error& error, const std::string& node, const std::string& what);
 
 // The text --help and the manual page give for the statuses.
 inline constexpr const char* kExitStatusHelp =

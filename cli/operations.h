@@ -1,12 +1,11 @@
-// What each command does on one reader: open it, run, and give the outcome
-// for people, for scripts (JSON) and as an exit status.
+// Running a command on one reader: open it, run the command's job step by
+// step, and give the outcome for people, for scripts (JSON) and as an exit
+// status. Each command's job is in its own file under commands/.
 #pragma once
 
-#include <array>
-#include <cstdint>
 #include <functional>
 #include <string>
-#include <vector>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -14,23 +13,8 @@
 #include "frame_log.h"
 #include "reader/reader.h"
 #include "reader_list.h"
-#include "settings.h"
 
 namespace corvanectl {
-
-inline constexpr size_t kDataBlockSize = reader::Reader::kDataBlockSize;
-
-enum class Operation { Show, Set, DataRead, DataWrite, RawSend, RawGet };
-
-struct Request {
-    Operation operation = Operation::Show;
-    bool withOlder = false;  // show --lf
-    Settings change;         // set and apply
-    bool verify = true;
-    std::array<uint8_t, kDataBlockSize> block{};
-    std::vector<uint8_t> report;
-    uint8_t reportId = 1;  // raw get
-};
 
 struct ReaderOutcome {
     Fault fault;
@@ -42,11 +26,52 @@ struct ReaderOutcome {
 // reader's own thread; may be empty.
 using StepNotice = std::function<void(const std::string& step)>;
 
-// Opens the listed reader and runs the request on it; log may be null.
-ReaderOutcome runOn(reader::platform::HidPlatform& hid, const ReaderInfo& reader,
-                    const Request& request, FrameLog* log, const StepNotice& notice = {});
+// The steps of a command on one open reader: each is named to the caller (a
+// progress display) before it runs, and the core's answer becomes a Fault
+// that says what was being done.
+class Steps {
+public:
+    Steps(reader::Reader& reader, const StepNotice& notice) : reader_(reader), notice_(notice) {}
 
-// Human text of the settings show reads.
-std::string describe(const Settings& settings, const std::string& version);
+    reader::Reader& reader() { return reader_; }
+    const std::string& node() const { return reader_.info().node; }
+
+    // Runs a getter of the reader and takes its value.
+    template <typename T, typename Getter, typename... Args>
+    Fault read(const std::string& what, T& into, Getter getter, Args&&... args)
+    {
+        announce(what);
+        auto result = std::invoke(getter, reader_, std::forward<Args>(args)...);
+        if (!result) return faultOf(result.error(), node(), what);
+        into = std::move(result.value());
+        return {};
+    }
+
+    // Runs a setter of the reader.
+    template <typename Setter, typename... Args>
+    Fault write(const std::string& what, Setter setter, Args&&... args)
+    {
+        announce(what);
+        const reader::Status status = std::invoke(setter, reader_, std::forward<Args>(args)...);
+        return status ? faultOf(*status, node(), what) : Fault{};
+    }
+
+    void announce(const std::string& what)
+    {
+        if (notice_) notice_(what);
+    }
+
+private:
+    reader::Reader& reader_;
+    const StepNotice& notice_;
+};
+
+// What a command does on one open reader.
+using ReaderJob = std::function<ReaderOutcome(Steps& steps)>;
+
+// Opens the listed reader and runs the job on it; log may be null. A job
+// that is empty only opens the reader.
+ReaderOutcome runOn(reader::platform::HidPlatform& hid, const ReaderInfo& reader, const ReaderJob& job,
+                    FrameLog* log, const StepNotice& notice = {});
 
 }  // namespace corvanectl

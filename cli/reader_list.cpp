@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <cstring>
 
 namespace corvanectl {
 
@@ -73,52 +72,6 @@ std::optional<ReaderInfo> findReader(const std::vector<ReaderInfo>& readers,
 int openErrorOf(const ReaderInfo& reader)
 {
     return reader.whyNot ? reader.whyNot->systemError : 0;
-}
-
-std::string accessAdvice(const ReaderInfo& reader, int systemError)
-{
-    return reader.node + " cannot be opened for reading and writing (" +
-           (systemError ? std::strerror(systemError) : "no access") +
-           "). Install the udev rule that grants the user at the seat access to the reader:\n"
-           "  " + reader::accessHint(reader) +
-           "\n(the rule 70-rfid-reader.rules ships in the library package and in packaging/ of "
-           "the sources)";
-}
-
-Fault faultOf(const reader::Error& error, const std::string& node, const std::string& what)
-{
-    using reader::Failure;
-    switch (error.failure) {
-    case Failure::NoDeviceList:
-    case Failure::NoReader:
-        return {ExitStatus::NoReader, "no reader attached"};
-    case Failure::NotFound:
-        return {ExitStatus::NoReader, error.describe()};
-    case Failure::AccessDenied:
-    case Failure::OpenFailed: {
-        ReaderInfo reader;
-        reader.node = node;
-        return {ExitStatus::NoAccess, accessAdvice(reader, error.systemError)};
-    }
-    case Failure::Gone:
-        return {ExitStatus::TransferFailed, node + ": the reader went away while " + what};
-    case Failure::TransferFailed:
-    case Failure::OutOfMemory:
-        return {ExitStatus::TransferFailed,
-                node + ": " + reader::reasonOf(error.failure) + " while " + what +
-                    (error.systemError ? std::string(" (") + std::strerror(error.systemError) + ")"
-                                       : std::string())};
-    case Failure::NoAnswer:
-    case Failure::WrongAnswer:
-    case Failure::Refused:
-        return {ExitStatus::ReaderRefused, node + ": the reader refused or answered wrongly when " +
-                                               what + " (" + reader::reasonOf(error.failure) + ")"};
-    case Failure::ArgumentOutOfRange:
-    case Failure::CodeOutOfRange:
-    case Failure::BadArgument:
-        return {ExitStatus::BadInput, node + ": " + error.describe() + " when " + what};
-    }
-    return {ExitStatus::TransferFailed, node + ": " + error.describe()};
 }
 
 }  // namespace corvanectl

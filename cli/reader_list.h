@@ -1,12 +1,11 @@
-// The attached readers as the core lists them, the one a --reader text
-// names, and what the core's errors mean as exit statuses.
+// The attached readers as the core lists them, and the one a --reader text
+// names.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "exit_status.h"
 #include "reader/reader.h"
 
 namespace corvanectl {
@@ -30,12 +29,5 @@ std::optional<ReaderInfo> findReader(const std::vector<ReaderInfo>& readers,
 
 // The system error behind a reader that cannot be opened (0: none known).
 int openErrorOf(const ReaderInfo& reader);
-
-// Why a reader cannot be opened and how to grant access.
-std::string accessAdvice(const ReaderInfo& reader, int systemError);
-
-// The exit status and message for an error of the core while doing `what`
-// ("setting the mode") on the reader at `node`.
-Fault faultOf(const reader::Error& error, const std::string& node, const std::string& what);
 
 }  // namespace corvanectl

@@ -528,7 +528,7 @@ TEST_F(CorvanectlTest, AReaderUnpluggedBetweenListingAndOpeningWentAway)
     ASSERT_TRUE(listed.value()[0].accessible);
     bench_.unplug(numbers_[0]);
 
-    const ReaderOutcome outcome = runOn(*hid, listed.value()[0], Request{}, nullptr);
+    const ReaderOutcome outcome = runOn(*hid, listed.value()[0], ReaderJob{}, nullptr);
     EXPECT_EQ(outcome.fault.status, ExitStatus::TransferFailed);
     EXPECT_THAT(outcome.fault.message, HasSubstr("went away"));
     EXPECT_THAT(outcome.fault.message, Not(HasSubstr("udev rule")));

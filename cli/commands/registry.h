@@ -1,0 +1,13 @@
+// The commands of corvanectl, made afresh for each command line.
+#pragma once
+
+#include <memory>
+#include <vector>
+
+#include "command.h"
+
+namespace corvanectl {
+
+std::vector<std::unique_ptr<Command>> allCommands();
+
+}  // namespace corvanectl

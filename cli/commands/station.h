@@ -1,0 +1,23 @@
+// apply --watch, the provisioning station: configure every reader as it is
+// plugged in.
+#pragma once
+
+#include "command.h"
+#include "operations.h"
+
+namespace corvanectl {
+
+struct StationSummary {
+    int configured = 0;
+    int failed = 0;
+    ExitStatus firstFailure = ExitStatus::Success;  // the exit status of the station
+};
+
+// Waits on the core's hotplug watch and runs the job on each reader that
+// arrives, once, printing one line (or JSON line) per reader, until the
+// stop descriptor of the streams becomes readable; then prints the summary.
+// The streams' watching callback, when given, is called once the watch
+// listens.
+StationSummary runStation(Context& context, const ReaderJob& job);
+
+}  // namespace corvanectl

@@ -1,0 +1,100 @@
+#include "on_readers.h"
+
+#include <mutex>
+#include <optional>
+
+#include "parallel_run.h"
+#include "progress_display.h"
+#include "reader_choice.h"
+#include "reader_report.h"
+#include "text_output.h"
+
+namespace corvanectl {
+
+namespace {
+
+int runOnOne(Context& context, const ReaderInfo& reader, const ReaderJob& job)
+{
+    const ReaderOutcome outcome = runOn(context.hid, reader, job, context.log);
+    if (outcome.fault) {
+        context.io.err << "corvanectl: " << outcome.fault.message << '\n';
+        return code(outcome.fault.status);
+    }
+    if (context.options.json)
+        context.io.out << jsonText(outcome.result, 2) << '\n';
+    else
+        context.io.out << outcome.text;
+    return code(ExitStatus::Success);
+}
+
+// On a terminal each reader's line follows its steps, when the lines fit on
+// the screen and -v does not write there too.
+std::optional<ProgressDisplay> liveDisplay(const Context& context, const std::vector<ReaderInfo>& readers)
+{
+    const auto& terminal = context.io.terminal;
+    if (!terminal || context.options.json || context.log || readers.size() >= terminal->rows)
+        return std::nullopt;
+    std::vector<std::string> names;
+    for (const ReaderInfo& reader : readers) names.push_back(readerName(reader));
+    return std::optional<ProgressDisplay>(std::in_place, context.io.out, std::move(names), terminal->columns);
+}
+
+// The JSON array of every outcome, and the exit status of the first failure
+// in list order.
+int reportAll(Context& context, const std::vector<ReaderInfo>& readers,
+              const std::vector<ReaderOutcome>& outcomes)
+{
+    int status = code(ExitStatus::Success);
+    nlohmann::json results = nlohmann::json::array();
+    for (size_t i = 0; i < readers.size(); ++i) {
+        results.push_back(outcomeJson(readers[i], outcomes[i]));
+        if (outcomes[i].fault && status == code(ExitStatus::Success))
+            status = code(outcomes[i].fault.status);
+    }
+    if (context.options.json) context.io.out << jsonText(results, 2) << '\n';
+    return status;
+}
+
+// Every reader in a thread of its own: live lines on a terminal, elsewhere
+// a line each as it finishes, and JSON once all are done.
+int runOnAll(Context& context, const std::vector<ReaderInfo>& readers, const ReaderJob& job)
+{
+    std::optional<ProgressDisplay> display = liveDisplay(context, readers);
+    std::vector<ReaderOutcome> outcomes(readers.size());
+    std::mutex printing;
+    runInParallel(readers.size(), [&](size_t i) {
+        StepNotice notice;
+        if (display) notice = [&, i](const std::string& step) { display->step(i, step); };
+        outcomes[i] = runOn(context.hid, readers[i], job, context.log, notice);
+        const bool failed = bool(outcomes[i].fault);
+        const std::string text = failed ? oneLine(outcomes[i].fault.message) : oneLine(outcomes[i].text, ";");
+        if (display) {
+            display->finish(i, failed, text);
+        } else if (!context.options.json) {
+            std::lock_guard lock(printing);
+            context.io.out << readerName(readers[i]) << ": " << (failed ? "failed: " : "") << text << '\n'
+                           << std::flush;
+        }
+    });
+    if (display) display->close();
+    return reportAll(context, readers, outcomes);
+}
+
+}  // namespace
+
+int runOnChosen(Context& context, const ReaderJob& job)
+{
+    // One listing for every chosen reader: each opens from it without
+    // searching again.
+    std::vector<ReaderInfo> readers;
+    if (Fault fault = chooseReaders(context, readers)) {
+        context.io.err << "corvanectl: " << fault.message << '\n';
+        return code(fault.status);
+    }
+    if (context.log)
+        for (const ReaderInfo& reader : readers) context.log->note(reader.node, "search: chose " + reader.path);
+    if (!context.options.all) return runOnOne(context, readers.front(), job);
+    return runOnAll(context, readers, job);
+}
+
+}  // namespace corvanectl

@@ -1,0 +1,39 @@
+#include "reader_report.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "text_output.h"
+
+namespace corvanectl {
+
+std::string readerName(const ReaderInfo& reader)
+{
+    return reader.serial ? reader.node + " (serial " + printable(*reader.serial) + ")" : reader.node;
+}
+
+std::string listLine(const ReaderInfo& reader)
+{
+    char release[8];
+    std::snprintf(release, sizeof release, "%x.%02x", reader.bcdDevice >> 8, reader.bcdDevice & 0xFF);
+    std::string line = std::to_string(reader.position) + "  " + reader.node + "  serial " +
+                       printable(reader.serial.value_or("-")) + "  version " + release + "  usb " +
+                       (reader.usbPath.empty() ? "-" : reader.usbPath) + "  ";
+    return line + (reader.accessible ? "accessible"
+                                     : std::string("not accessible: ") + std::strerror(openErrorOf(reader)));
+}
+
+nlohmann::json outcomeJson(const ReaderInfo& reader, const ReaderOutcome& outcome)
+{
+    nlohmann::json json = {{"path", reader.node},
+                           {"serial", reader.serial ? nlohmann::json(*reader.serial) : nlohmann::json()},
+                           {"ok", !outcome.fault},
+                           {"exit_status", code(outcome.fault.status)}};
+    if (outcome.fault)
+        json["error"] = outcome.fault.message;
+    else
+        json["result"] = outcome.result;
+    return json;
+}
+
+}  // namespace corvanectl

@@ -1,0 +1,116 @@
+#include "reader_settings.h"
+
+#include <algorithm>
+
+namespace corvanectl {
+
+namespace {
+
+using reader::formats::kLists;
+using reader::Reader;
+
+const char* listName(FormatList list)
+{
+    switch (list) {
+    case FormatList::Id: return "the ID formats";
+    case FormatList::Ic: return "the IC formats";
+    case FormatList::Ic7: return "the 7UID formats";
+    }
+    return "";
+}
+
+Fault readFormats(Steps& steps, FormatList list, std::vector<uint8_t>& codes)
+{
+    const auto getter = list == FormatList::Id   ? &Reader::idFormats
+                        : list == FormatList::Ic ? &Reader::icFormats
+                                                 : &Reader::ic7Formats;
+    return steps.read(std::string("reading ") + listName(list), codes, getter);
+}
+
+Fault writeFormats(Steps& steps, FormatList list, const std::vector<uint8_t>& codes)
+{
+    const auto setter = list == FormatList::Id   ? &Reader::setIdFormats
+                        : list == FormatList::Ic ? &Reader::setIcFormats
+                                                 : &Reader::setIc7Formats;
+    return steps.write(std::string("setting ") + listName(list), setter, std::span(codes));
+}
+
+}  // namespace
+
+std::string versionText(const std::vector<uint8_t>& bytes)
+{
+    return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t(0)));
+}
+
+Fault readSettings(Steps& steps, Settings& settings, std::string& version)
+{
+    std::vector<uint8_t> versionBytes;
+    if (Fault fault = steps.read("reading the version", versionBytes, &Reader::version)) return fault;
+    version = versionText(versionBytes);
+    for (FormatList list : kLists) {
+        std::vector<uint8_t> codes;
+        if (Fault fault = readFormats(steps, list, codes)) return fault;
+        settings.formats(list) = codes;
+    }
+    uint8_t enter = 0;
+    if (Fault fault = steps.read("reading the prefix", enter, &Reader::enter)) return fault;
+    settings.prefix = reader::prefix::isOn(enter);
+    uint8_t mode = 0;
+    if (Fault fault = steps.read("reading the mode", mode, &Reader::mode)) return fault;
+    settings.mode = mode;
+    return {};
+}
+
+Fault writeSettings(Steps& steps, const Settings& change)
+{
+    for (FormatList list : kLists)
+        if (const auto& codes = change.formats(list))
+            if (Fault fault = writeFormats(steps, list, *codes)) return fault;
+    if (change.prefix)
+        if (Fault fault = steps.write("setting the prefix", &Reader::setEnter,
+                                      reader::prefix::valueOf(*change.prefix)))
+            return fault;
+    if (change.mode)
+        if (Fault fault = steps.write("setting the mode", &Reader::setMode, *change.mode)) return fault;
+    return {};
+}
+
+Fault verifySettings(Steps& steps, const Settings& change)
+{
+    const std::string& node = steps.node();
+    for (FormatList list : kLists) {
+        const auto& wanted = change.formats(list);
+        if (!wanted) continue;
+        std::vector<uint8_t> held;
+        if (Fault fault = readFormats(steps, list, held)) return fault;
+        if (held != *wanted)
+            return {ExitStatus::ReaderRefused, node + ": " + info(list).jsonKey + " read back differ from those set"};
+    }
+    if (change.prefix) {
+        uint8_t held = 0;
+        if (Fault fault = steps.read("reading the prefix", held, &Reader::enter)) return fault;
+        if (reader::prefix::isOn(held) != *change.prefix)
+            return {ExitStatus::ReaderRefused, node + ": the prefix read back differs"};
+    }
+    if (change.mode) {
+        uint8_t held = 0;
+        if (Fault fault = steps.read("reading the mode", held, &Reader::mode)) return fault;
+        if (held != *change.mode)
+            return {ExitStatus::ReaderRefused, node + ": the mode read back differs"};
+    }
+    return {};
+}
+
+ReaderJob writeSettingsJob(Settings change, bool verify)
+{
+    return [change = std::move(change), verify](Steps& steps) {
+        ReaderOutcome outcome;
+        if ((outcome.fault = writeSettings(steps, change))) return outcome;
+        if (verify && (outcome.fault = verifySettings(steps, change))) return outcome;
+        outcome.result = {{"configured", true}, {"verified", verify}};
+        outcome.text = verify ? "configured and verified\n" : "configured\n";
+        return outcome;
+    };
+}
+
+}  // namespace corvanectl
