@@ -145,10 +145,12 @@ void MainWindow::buildComponents()
 // captioned with the format's name.
 QCheckBox* MainWindow::formatBoxWidget(const FormatBox& box) const
 {
+    const auto inFormatGroup = [](const Component& c) {
+        return c.parent && std::any_of(std::begin(kFormatGroups), std::end(kFormatGroups),
+                                       [&](const char* group) { return !std::strcmp(group, c.parent); });
+    };
     for (const Component& c : windowComponents()) {
-        const bool inFormatGroup = c.parent && std::any_of(std::begin(kFormatGroups), std::end(kFormatGroups),
-                                                           [&](const char* group) { return !std::strcmp(group, c.parent); });
-        if (c.kind == ComponentKind::CheckBox && inFormatGroup && !std::strcmp(c.caption, box.caption))
+        if (c.kind == ComponentKind::CheckBox && inFormatGroup(c) && !std::strcmp(c.caption, box.caption))
             return component<QCheckBox>(c.name);
     }
     return nullptr;
