@@ -1,6 +1,8 @@
 #include "discovery.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <string>
 
 namespace reader {
 
@@ -85,7 +87,16 @@ SearchResult searchReaders(HidPlatform& hid, Observer* observer, Connection& con
 
 int32_t openFirstReader(HidPlatform& hid, Observer* observer, Connection& connection)
 {
-    return searchReaders(hid, observer, connection, [](const InterfaceRecord&) { return Choice::Open; })
+    // Read at every search: the program sets it once, before any call.
+    const char* chosen = std::getenv(kChosenReaderVariable);
+    const std::string chosenPath = chosen ? chosen : "";
+    return searchReaders(hid, observer, connection,
+                         [&](const InterfaceRecord& interface) {
+                             // Another reader is passed over, never opened in
+                             // the chosen one's place.
+                             return chosenPath.empty() || interface.path == chosenPath ? Choice::Open
+                                                                                       : Choice::PassOver;
+                         })
         .status;
 }
 

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "hid_platform.h"
+#include "reader/chosen_reader.h"
 #include "observer.h"
 
 namespace reader {
@@ -62,7 +63,8 @@ struct SearchResult {
 SearchResult searchReaders(platform::HidPlatform& hid, Observer* observer, Connection& connection,
                            const Chooser& choose);
 
-// Closes the connection, then opens the first reader found.
+// Closes the connection, then opens the first reader found (the chosen
+// one, when kChosenReaderVariable names one).
 int32_t openFirstReader(platform::HidPlatform& hid, Observer* observer, Connection& connection);
 
 }  // namespace reader

@@ -36,6 +36,15 @@ expect "an argument" 2 err "usage: corvane"
 run "$corvane" -style
 expect "a Qt option without its value" 2 err "usage: corvane"
 
+# --reader needs its selector; one that names no attached reader is
+# refused before any display is needed.
+run "$corvane" --reader
+expect "--reader without a selector" 2 err "usage: corvane"
+run "$corvane" --reader 9
+expect "--reader naming no reader" 1 err "corvane: --reader 9: no attached reader"
+run "$corvane" --help
+expect "--help names --reader" 0 out "--reader SEL"
+
 # No X server listens on display 7391 (nor on its TCP port).
 run env DISPLAY=:7391 "$corvane"
 expect "an unreachable DISPLAY" 1 err 'cannot open the display ":7391"'

@@ -15,94 +15,94 @@ class SelectionTest : public ::testing::Test {
 protected:
     void tick(const char* name, bool ticked = true)
     {
-        const auto box = model.boxNamed(name);
+        const auto box = model.boxOf(name);
         ASSERT_TRUE(box) << name;
         model.setTicked(*box, ticked);
     }
-    bool ticked(const char* name) const { return model.isTicked(*model.boxNamed(name)); }
+    bool ticked(const char* name) const { return model.isTicked(*model.boxOf(name)); }
 
     SelectionModel model;
 };
 
 TEST_F(SelectionTest, TicksAppendInOrderAndUntickRemoves)
 {
-    tick("chb_MFD");
-    tick("chb_A");
-    tick("chb_MFL");
+    tick("MFD");
+    tick("A");
+    tick("MFL");
     EXPECT_EQ(model.selection(), (Names{"MFD", "A", "MFL"}));
-    tick("chb_A", false);
+    tick("A", false);
     EXPECT_EQ(model.selection(), (Names{"MFD", "MFL"}));
 }
 
 TEST_F(SelectionTest, A4UIDAnd7UIDTickIsRefusedWithItsStatusText)
 {
-    tick("chb_MFD");
-    tick("cb_14H_Forward");
-    EXPECT_FALSE(ticked("cb_14H_Forward"));
+    tick("MFD");
+    tick("14H_Forward");
+    EXPECT_FALSE(ticked("14H_Forward"));
     EXPECT_EQ(model.selection(), Names{"MFD"});
     EXPECT_EQ(model.statusText(), kExclusionMessage);
-    tick("chb_B8");  // the next tick change empties the status
+    tick("B8");  // the next tick change empties the status
     EXPECT_EQ(model.statusText(), "");
 
     SelectionModel other;
-    other.setTicked(*other.boxNamed("cb_14H_Reverse"), true);
-    other.setTicked(*other.boxNamed("chb_MFV"), true);
-    EXPECT_FALSE(other.isTicked(*other.boxNamed("chb_MFV")));
-    other.setTicked(*other.boxNamed("chb_A"), true);
+    other.setTicked(*other.boxOf("14H_Reverse"), true);
+    other.setTicked(*other.boxOf("MFV"), true);
+    EXPECT_FALSE(other.isTicked(*other.boxOf("MFV")));
+    other.setTicked(*other.boxOf("A"), true);
     EXPECT_EQ(other.selection(), (Names{"14H_Reverse", "A"}));
 }
 
 TEST_F(SelectionTest, RefusedTickRunsTheRuleTwiceAndNotifiesTheView)
 {
-    tick("chb_MFD");
+    tick("MFD");
     std::vector<std::pair<size_t, bool>> seen;
     model.onTickChanged = [&](size_t box, bool t) { seen.emplace_back(box, t); };
-    tick("cb_14H_Forward");
-    const size_t box = *model.boxNamed("cb_14H_Forward");
+    tick("14H_Forward");
+    const size_t box = *model.boxOf("14H_Forward");
     EXPECT_EQ(seen, (std::vector<std::pair<size_t, bool>>{{box, true}, {box, false}}));
 }
 
 TEST_F(SelectionTest, ClearLeavesThe7UIDGroupTicked)
 {
-    tick("chb_A");
-    tick("chb_B13");
+    tick("A");
+    tick("B13");
     model.clear();
     EXPECT_TRUE(model.selection().empty());
-    EXPECT_FALSE(ticked("chb_A"));
+    EXPECT_FALSE(ticked("A"));
 
-    tick("cb_14H_Forward");
+    tick("14H_Forward");
     model.clear();
     EXPECT_TRUE(model.selection().empty());
-    EXPECT_TRUE(ticked("cb_14H_Forward"));
-    tick("chb_MFD");
-    EXPECT_FALSE(ticked("chb_MFD"));
+    EXPECT_TRUE(ticked("14H_Forward"));
+    tick("MFD");
+    EXPECT_FALSE(ticked("MFD"));
     EXPECT_EQ(model.tickedCount(FormatList::Ic7), 1);
     EXPECT_EQ(model.mapWholeList(FormatList::Ic7), Codes{});
-    tick("cb_14H_Forward", false);  // deletes nothing
-    tick("cb_14H_Forward");
+    tick("14H_Forward", false);  // deletes nothing
+    tick("14H_Forward");
     EXPECT_EQ(model.selection(), Names{"14H_Forward"});
 }
 
 TEST_F(SelectionTest, DoubleClickUnticksTheRowsBox)
 {
-    tick("chb_B13");
-    tick("chb_MFD");
-    tick("chb_MFR9");
+    tick("B13");
+    tick("MFD");
+    tick("MFR");
     model.doubleClick(0);
-    EXPECT_FALSE(ticked("chb_B13"));
+    EXPECT_FALSE(ticked("B13"));
     EXPECT_EQ(model.selection(), (Names{"MFD", "MFR"}));
-    // "MFR" names no chb_ box; its box is found by caption.
+    // "MFR": its widget is named otherwise; the model knows no widget names.
     model.doubleClick(1);
-    EXPECT_FALSE(ticked("chb_MFR9"));
+    EXPECT_FALSE(ticked("MFR"));
     EXPECT_EQ(model.selection(), Names{"MFD"});
     model.doubleClick(-1);  // no row selected
     model.doubleClick(5);
     EXPECT_EQ(model.selection(), Names{"MFD"});
 
     SelectionModel seven;
-    seven.setTicked(*seven.boxNamed("cb_14H17D_Reverse"), true);
+    seven.setTicked(*seven.boxOf("14H17D_Reverse"), true);
     seven.doubleClick(0);
-    EXPECT_FALSE(seven.isTicked(*seven.boxNamed("cb_14H17D_Reverse")));
+    EXPECT_FALSE(seven.isTicked(*seven.boxOf("14H17D_Reverse")));
     EXPECT_TRUE(seven.selection().empty());
 }
 
@@ -112,14 +112,14 @@ TEST_F(SelectionTest, SplitIntoICAndIDCodes)
         std::vector<const char*> ticks;
         Codes ic, id;
     } cases[] = {
-        {{"chb_A", "chb_MFD", "chb_V", "chb_MFL"}, {1, 7}, {1, 3}},
-        {{"cb_14H_Forward", "chb_A"}, {}, {1}},
+        {{"A", "MFD", "V", "MFL"}, {1, 7}, {1, 3}},
+        {{"14H_Forward", "A"}, {}, {1}},
         {{}, {}, {}},
-        {{"chb_10H", "chb_MFR9", "chb_S"}, {2}, {8, 7}},
+        {{"10H", "MFR", "S"}, {2}, {8, 7}},
     };
     for (const auto& c : cases) {
         SelectionModel m;
-        for (const char* name : c.ticks) m.setTicked(*m.boxNamed(name), true);
+        for (const char* name : c.ticks) m.setTicked(*m.boxOf(name), true);
         EXPECT_EQ(m.splitICAndID().ic, c.ic);
         EXPECT_EQ(m.splitICAndID().id, c.id);
     }
@@ -127,13 +127,13 @@ TEST_F(SelectionTest, SplitIntoICAndIDCodes)
 
 TEST_F(SelectionTest, WholeListMappingAndItsFailure)
 {
-    tick("cb_14H_Forward");
-    tick("cb_14H17D_Reverse");
+    tick("14H_Forward");
+    tick("14H17D_Reverse");
     EXPECT_EQ(model.mapWholeList(FormatList::Ic7), (Codes{1, 4}));
 
     SelectionModel mixed;
-    mixed.setTicked(*mixed.boxNamed("chb_A"), true);
-    mixed.setTicked(*mixed.boxNamed("cb_14H_Forward"), true);
+    mixed.setTicked(*mixed.boxOf("A"), true);
+    mixed.setTicked(*mixed.boxOf("14H_Forward"), true);
     try {
         mixed.mapWholeList(FormatList::Ic7);
         FAIL() << "a name without a code must stop the mapping";
@@ -142,8 +142,8 @@ TEST_F(SelectionTest, WholeListMappingAndItsFailure)
     }
 
     SelectionModel four;
-    four.setTicked(*four.boxNamed("chb_MFD"), true);
-    four.setTicked(*four.boxNamed("chb_MFR9"), true);
+    four.setTicked(*four.boxOf("MFD"), true);
+    four.setTicked(*four.boxOf("MFR"), true);
     EXPECT_EQ(four.mapWholeList(FormatList::Ic), (Codes{1, 2}));
 }
 
@@ -177,9 +177,9 @@ TEST_F(SelectionTest, EveryNameOfEachTableMapsToItsCode)
 
 TEST_F(SelectionTest, IDCodesOnlyAndTableLookupsIgnoreCase)
 {
-    tick("chb_MFD");
-    tick("chb_Ax");
-    tick("chb_R");
+    tick("MFD");
+    tick("Ax");
+    tick("R");
     EXPECT_EQ(model.idCodesOnly(), (Codes{4, 2}));
     EXPECT_EQ(reader::formats::kId.codeOf("ax"), 4);
     EXPECT_EQ(reader::formats::kIc.codeOf("8h_reverse"), 5);

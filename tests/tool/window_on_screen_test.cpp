@@ -5,14 +5,17 @@
 //   window_on_screen --opens-at=X,Y
 #include <QApplication>
 #include <QCheckBox>
+#include <QGroupBox>
 #include <QLabel>
 #include <QListWidget>
+#include <QPainter>
 #include <QRadioButton>
 #include <QScreen>
 #include <QTest>
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ostream>
 
@@ -83,6 +86,64 @@ TEST_F(WindowOnScreen, SelectionListRowsAre13PixelsHigh)
     for (int row = 0; row < list->count(); ++row)
         EXPECT_EQ(list->visualItemRect(list->item(row)), QRect(0, row * 13, list->viewport()->width(), 13))
             << "row " << row;
+}
+
+// A group's title is drawn wholly inside the window: its ink is as many
+// rows high as the font draws the title, and the titles of the groups at
+// the window's top edge ("ID Format" at -2, "Info" at 0) keep off the
+// edge. The groups keep their laid-out places and sizes.
+bool isInk(const QImage& image, int x, int y)
+{
+    return image.pixelColor(x, y).lightness() < 100;
+}
+
+// How many rows of ink a text takes in a font, drawn with room all round.
+int inkRows(const QFont& font, const QString& text)
+{
+    QImage image(400, 60, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(Qt::black);
+    painter.drawText(QPoint(10, 40), text);
+    painter.end();
+    int first = -1, last = -1;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (isInk(image, x, y)) {
+                if (first < 0) first = y;
+                last = y;
+            }
+    return first < 0 ? 0 : last - first + 1;
+}
+
+TEST_F(WindowOnScreen, GroupTitlesAreDrawnWhollyInsideTheWindow)
+{
+    const QImage image = picture();
+    for (const char* name : {"grp1", "grp2", "grp3", "grp4", "grp5", "grp6"}) {
+        SCOPED_TRACE(name);
+        auto* group = window.findChild<QGroupBox*>(name);
+        ASSERT_NE(group, nullptr);
+        const QPoint corner = group->mapTo(&window, QPoint(0, 0));
+        // The title begins 8 pixels into the group, the style's margin.
+        const int left = corner.x() + 8;
+        const int right = left + group->fontMetrics().horizontalAdvance(group->title());
+        int firstInk = -1, lastInk = -1;
+        for (int y = std::max(0, corner.y()); y < corner.y() + 20; ++y) {
+            for (int x = left; x <= right; ++x) {
+                if (!isInk(image, x, y)) continue;
+                if (firstInk < 0) firstInk = y;
+                lastInk = y;
+            }
+        }
+        ASSERT_GE(firstInk, 0) << "no title drawn";
+        EXPECT_EQ(lastInk - firstInk + 1, inkRows(group->font(), group->title()));
+        if (corner.y() <= 0) {
+            EXPECT_GT(firstInk, 0) << "the title touches the window's top edge";
+        }
+    }
+    EXPECT_EQ(window.findChild<QGroupBox*>("grp1")->geometry(), QRect(8, -2, 454, 80));
+    EXPECT_EQ(window.findChild<QGroupBox*>("grp4")->geometry(), QRect(594, 0, 286, 412));
 }
 
 // Label2 is red on red at the left end of rb14; the radio button covers it.

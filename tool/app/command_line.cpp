@@ -50,6 +50,18 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments)
             value = std::string(name.substr(equals + 1));
             name = name.substr(0, equals);
         }
+        if (name == "reader") {
+            if (!hasValue) {
+                if (i + 1 >= arguments.size()) {
+                    line.action = CommandLine::Action::Refuse;
+                    line.refused = argument;
+                    return line;
+                }
+                value = arguments[++i];
+            }
+            line.reader = value;
+            continue;
+        }
         if (among(kQtOptionsWithValue, name)) {
             if (!hasValue) {
                 if (i + 1 >= arguments.size()) {
@@ -73,13 +85,17 @@ CommandLine readCommandLine(const std::vector<std::string>& arguments)
 
 std::string usageText(const std::string& program)
 {
-    return "usage: " + program + " [-h | --help] [-v | --version] [Qt options]\n"
+    return "usage: " + program + " [-h | --help] [-v | --version] [--reader SEL] [Qt options]\n"
            "\n"
            "Opens the window that configures the RFID card reader: the output formats\n"
            "of ID (LF) and IC (HF) card numbers, the prefix and the working frequency.\n"
            "\n"
            "  -h, --help     show this text and exit\n"
            "  -v, --version  show the program's version and exit\n"
+           "  --reader SEL   configure this reader when several are attached: its\n"
+           "                 position in corvanectl list, node (/dev/hidraw3), sysfs\n"
+           "                 path or serial number. Without it, several attached\n"
+           "                 readers are offered in a dialog at start.\n"
            "\n"
            "Qt's own options are accepted, among them -platform NAME, -display DISPLAY\n"
            "(X11), -style STYLE and -reverse.\n";

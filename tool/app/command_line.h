@@ -1,7 +1,8 @@
-// The program's command line: its own two options, and the options Qt
-// itself reads, which are left for QApplication.
+// The program's command line: its own options, and the options Qt itself
+// reads, which are left for QApplication.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@ struct CommandLine {
     std::string refused;          // the argument not understood
     std::string qtPlatform;       // the value of -platform, if given
     std::string qtDisplay;        // the value of -display, if given
+    std::optional<std::string> reader;  // --reader: which reader to configure
 };
 
 CommandLine readCommandLine(const std::vector<std::string>& arguments);

@@ -1,5 +1,6 @@
-// Corvane: reads its command line, binds the reader libraries, makes sure
-// the display can be reached, then opens the configuration window.
+// Corvane: reads its command line, binds the reader libraries, settles
+// which reader it configures, makes sure the display can be reached, then
+// opens the configuration window.
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
@@ -11,12 +12,16 @@
 #include "display_check.h"
 #include "host_services.h"
 #include "main_window.h"
+#include "reader/reader.h"
+#include "reader_choice.h"
+#include "reader_chooser.h"
+#include "terminal_trace.h"
 #include "window_font.h"
 
 namespace {
 
 // Exit statuses.
-constexpr int kCannotStart = 1;   // no display, or it cannot be reached
+constexpr int kCannotStart = 1;   // no display, or it cannot be reached; --reader names no reader
 constexpr int kUsageError = 2;    // an option not understood
 constexpr int kMissingLibrary = 2;
 
@@ -41,6 +46,9 @@ int main(int argc, char** argv)
     case corvane::CommandLine::Action::OpenWindow: break;
     }
 
+    // Before any library call, so its trace reaches a UTF-8 terminal readably.
+    const corvane::TerminalTrace terminalTrace;
+
     const std::string displayProblem =
         corvane::displayProblem(commandLine.qtPlatform, commandLine.qtDisplay);
 
@@ -56,6 +64,16 @@ int main(int argc, char** argv)
         }
         return kMissingLibrary;
     }
+    // The reader --reader names is settled without a display.
+    const std::unique_ptr<reader::platform::HidPlatform> platform = reader::systemPlatform();
+    corvane::ReaderChoice choice;
+    if (commandLine.reader) {
+        choice = corvane::readerNamed(*platform, *commandLine.reader);
+        if (!choice.refusal.empty()) {
+            std::fprintf(stderr, "corvane: %s\n", choice.refusal.c_str());
+            return kCannotStart;
+        }
+    }
     if (!displayProblem.empty()) {
         std::fprintf(stderr, "corvane: %s\n", displayProblem.c_str());
         return kCannotStart;
@@ -65,6 +83,8 @@ int main(int argc, char** argv)
     QApplication::setApplicationName(QStringLiteral("Corvane"));
     QApplication::setApplicationVersion(QStringLiteral("2021.11.8.3"));
     corvane::applyWindowFont(application);
+    if (!commandLine.reader) choice = corvane::readerAsked(*platform, corvane::askWhichReader);
+    corvane::handToLibraries(choice);
     corvane::QtMessageBoxes messageBoxes;
     corvane::SystemClock clock;
     corvane::MainWindow window(*libraries, messageBoxes, clock);

@@ -1,5 +1,6 @@
-// The window's format boxes: a check box per output format in the group box
-// of its list, captioned with the format's name in the reader's vocabulary.
+// The format boxes: a tick per output format, in the group of its list,
+// named with the format's name in the reader's vocabulary. Which widget
+// shows which box is the window's business.
 #pragma once
 
 #include <cstdint>
@@ -13,13 +14,13 @@
 namespace corvane {
 
 struct FormatBox {
-    const char* componentName;
     const char* caption;      // the format's name; "R(10)" names none
     reader::FormatList list;  // the group box it sits in
     bool shown;
 };
 
-// Every format box, in the order the window creates them.
+// Every format box, in the order the window creates them; within a group
+// also the order its boxes are walked.
 const std::vector<FormatBox>& formatBoxes();
 
 // A selected name that the list being sent has no code for, with the

@@ -14,10 +14,10 @@ namespace formats = reader::formats;
 
 SelectionModel::SelectionModel() : ticks_(formatBoxes().size(), false) {}
 
-std::optional<size_t> SelectionModel::boxNamed(std::string_view componentName) const
+std::optional<size_t> SelectionModel::boxOf(std::string_view formatName) const
 {
     for (size_t i = 0; i < formatBoxes().size(); ++i)
-        if (sameWord(formatBoxes()[i].componentName, componentName)) return i;
+        if (sameWord(formatBoxes()[i].caption, formatName)) return i;
     return std::nullopt;
 }
 
@@ -75,15 +75,9 @@ void SelectionModel::clear()
 void SelectionModel::doubleClick(int row)
 {
     if (row < 0 || size_t(row) >= selection_.size()) return;
-    const std::string name = selection_[size_t(row)];
-    auto box = boxNamed("chb_" + name);
-    // "MFR" and the 7UID names have boxes of other names; they are found
-    // by their caption instead.
-    if (!box) {
-        for (size_t i = 0; i < formatBoxes().size() && !box; ++i)
-            if (sameWord(formatBoxes()[i].caption, name)) box = i;
-    }
-    if (box) setTicked(*box, false);
+    // Every row's box is found by its caption, "MFR" and the 7UID names
+    // included.
+    if (const auto box = boxOf(selection_[size_t(row)])) setTicked(*box, false);
 }
 
 int SelectionModel::tickedCount(FormatList list) const

@@ -30,7 +30,8 @@ public:
 
     size_t boxCount() const { return ticks_.size(); }
     const FormatBox& box(size_t index) const { return formatBoxes()[index]; }
-    std::optional<size_t> boxNamed(std::string_view componentName) const;
+    // The box captioned with a format's name, without regard to case.
+    std::optional<size_t> boxOf(std::string_view formatName) const;
     bool isTicked(size_t box) const { return ticks_[box]; }
 
     // A change of a box's tick, by the user or the program. Runs the box's

@@ -1,5 +1,8 @@
 #include "main_window.h"
 
+#include <algorithm>
+#include <cstring>
+
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QCoreApplication>
@@ -22,6 +25,9 @@
 
 namespace corvane {
 namespace {
+
+// The group boxes that hold the format boxes.
+const char* const kFormatGroups[] = {"grp1", "grp2", "grp3"};
 
 // Group boxes that widen with the window.
 const char* const kWideningGroups[] = {"grp1", "grp2", "grp3", "grp5", "grp6"};
@@ -50,7 +56,10 @@ QRect availableScreenArea(const QPoint& wantedPosition)
 
 MainWindow::MainWindow(ReaderLibraries& libraries, MessageBoxes& messageBoxes, HostClock& clock,
                        QWidget* parent)
-    : QWidget(parent), libraries_(libraries), messageBoxes_(messageBoxes), clock_(clock)
+    : QWidget(parent),
+      prompt_(messageBoxes),
+      clock_(clock),
+      commands_(libraries, commandLog_, prompt_, clock_)
 {
     setObjectName("Form2");
     setWindowTitle(kWindowCaption);
@@ -129,7 +138,22 @@ void MainWindow::buildComponents()
     component<QRadioButton>("rb13")->setChecked(true);
     component<QCheckBox>("chk1")->setChecked(true);
     for (size_t i = 0; i < model_.boxCount(); ++i)
-        formatBoxes_.push_back(component<QCheckBox>(model_.box(i).componentName));
+        formatBoxes_.push_back(formatBoxWidget(model_.box(i)));
+}
+
+// The check box that shows a format box: the one in a format group
+// captioned with the format's name.
+QCheckBox* MainWindow::formatBoxWidget(const FormatBox& box) const
+{
+    const auto inFormatGroup = [](const Component& c) {
+        return c.parent && std::any_of(std::begin(kFormatGroups), std::end(kFormatGroups),
+                                       [&](const char* group) { return !std::strcmp(group, c.parent); });
+    };
+    for (const Component& c : windowComponents()) {
+        if (c.kind == ComponentKind::CheckBox && inFormatGroup(c) && !std::strcmp(c.caption, box.caption))
+            return component<QCheckBox>(c.name);
+    }
+    return nullptr;
 }
 
 void MainWindow::resizeEvent(QResizeEvent* event)
@@ -171,79 +195,18 @@ void MainWindow::connectModel()
             [this] { model_.doubleClick(selectionList_->currentRow()); });
 }
 
-void MainWindow::connectCommands()
-{
-    const std::pair<const char*, void (MainWindow::*)()> handlers[] = {
-        {"btn_AutoDownLoad", &MainWindow::setIdAndIcFormats},
-        {"Button1", &MainWindow::setIc7Formats},
-        {"btn7", &MainWindow::setMode},
-        {"btn1", &MainWindow::setPrefix},
-        {"Button2", &MainWindow::clearSelection},
-        {"Button5", &MainWindow::readIDFormats},
-        {"Button6", &MainWindow::showLFFormat},
-        {"Button7", &MainWindow::setLFIDFormat},
-        {"btn2", &MainWindow::readVersion},
-        {"btn_Prefix", &MainWindow::togglePrefix},
-    };
-    for (const auto& [name, handler] : handlers)
-        connect(component<QPushButton>(name), &QPushButton::clicked, this, handler);
-    connect(component<QPushButton>("Button3"), &QPushButton::clicked, this,
-            [this] { downloadList(reader::FormatList::Id); });
-    connect(component<QPushButton>("Button4"), &QPushButton::clicked, this,
-            [this] { downloadList(reader::FormatList::Ic); });
-}
-
 void MainWindow::closeEvent(QCloseEvent* event)
 {
     if (!closed_) {
         closed_ = true;
-        libraries_.devClose();
+        commands_.close();
     }
     QWidget::closeEvent(event);
 }
 
-QString MainWindow::stamp() const
-{
-    return clock_.now().toString(QStringLiteral("yyyy-MM-dd hh:mm:ss.zzz"));
-}
-
-void MainWindow::appendStamped(const QString& stampText, const QString& text)
-{
-    log_->appendPlainText(stampText + QStringLiteral("->") + text);
-}
-
-void MainWindow::appendPlain(const QString& text)
-{
-    log_->appendPlainText(text);
-}
-
-void MainWindow::reportFailure(const std::exception& failure)
-{
-    QString message = QString::fromUtf8(failure.what());
-    if (!message.isEmpty() && message.back().isLetterOrNumber()) message += QLatin1Char('.');
-    messageBoxes_.error(message);
-}
-
-void MainWindow::runCommand(const std::function<void()>& command)
-{
-    try {
-        command();
-    } catch (const std::exception& failure) {
-        reportFailure(failure);
-    }
-}
-
 void MainWindow::waitProcessingMessages(int32_t milliseconds)
 {
-    const int32_t start = clock_.tickCount();
-    int32_t now = start;
-    do {
-        QCoreApplication::processEvents(QEventLoop::AllEvents);
-        clock_.sleepOneMillisecond();
-        now = clock_.tickCount();
-        // The difference is taken modulo 2^32, as the signed counter wraps;
-        // a counter gone below its start ends the wait early.
-    } while (int32_t(uint32_t(now) - uint32_t(start)) < milliseconds && now >= start);
+    corvane::waitProcessingMessages(clock_, milliseconds);
 }
 
 }  // namespace corvane

@@ -1,6 +1,6 @@
 // The program's one window: the format groups, the selection list, the
-// information log, the frequency and prefix controls, and the commands
-// behind its buttons (shown and hidden).
+// information log, the frequency and prefix controls, each button wired
+// to its command (shown and hidden).
 #pragma once
 
 #include <QWidget>
@@ -8,7 +8,9 @@
 #include <functional>
 #include <map>
 
+#include "command_outlets.h"
 #include "host_services.h"
+#include "reader_commands.h"
 #include "reader_libraries.h"
 #include "selection_model.h"
 
@@ -39,6 +41,8 @@ private:
     void buildComponents();
     void connectModel();
     void connectCommands();
+    QCheckBox* formatBoxWidget(const FormatBox& box) const;
+    std::optional<reader::Mode> chosenMode() const;
     template <typename T>
     T* component(const char* name) const
     {
@@ -46,37 +50,15 @@ private:
         return it == components_.end() ? nullptr : qobject_cast<T*>(it->second);
     }
 
-    // The log.
-    QString stamp() const;
-    void appendStamped(const QString& stamp, const QString& text);
-    void appendPlain(const QString& text);
-    // The application's error report for a failure a command lets through.
-    void reportFailure(const std::exception& failure);
-    // Runs a command; a failure it lets through goes to the error report.
-    void runCommand(const std::function<void()>& command);
-
-    // Shown commands.
-    void setIdAndIcFormats();
-    void setIc7Formats();
-    void setMode();
-    void setPrefix();
-    void clearSelection();
-    // Hidden commands.
-    void downloadList(reader::FormatList list);
-    void readIDFormats();
-    void showLFFormat();
-    void setLFIDFormat();
-    void readVersion();
-    void togglePrefix();
-
-    ReaderLibraries& libraries_;
-    MessageBoxes& messageBoxes_;
-    HostClock& clock_;
     SelectionModel model_;
+    QPlainTextEdit* log_ = nullptr;
+    WindowLog commandLog_{log_};
+    WindowPrompt prompt_;
+    WindowClock clock_;
+    ReaderCommands commands_;
     std::map<QString, QWidget*> components_;
     std::vector<QCheckBox*> formatBoxes_;  // in the model's box order
     QListWidget* selectionList_ = nullptr;
-    QPlainTextEdit* log_ = nullptr;
     QLabel* statusPanel_ = nullptr;
     bool closed_ = false;
 };

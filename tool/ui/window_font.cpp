@@ -4,6 +4,9 @@
 #include <QFont>
 #include <QFontDatabase>
 #include <QStyle>
+#include <QStyleFactory>
+
+#include "group_title_style.h"
 
 namespace corvane {
 
@@ -21,7 +24,7 @@ void applyWindowFont(QApplication& application)
     application.setFont(font);
     // The classic look draws group captions on the frame line, inside the
     // group's laid-out box, as the positions of the controls assume.
-    application.setStyle(QStringLiteral("Windows"));
+    application.setStyle(new GroupTitleInsideStyle(QStyleFactory::create(QStringLiteral("Windows"))));
 }
 
 }  // namespace corvane

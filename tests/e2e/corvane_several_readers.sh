@@ -1,0 +1,68 @@
+#!/usr/bin/env bash
+# The real program on two virtual readers (run under xvfb-run): "Set
+# Prefix" reaches the reader --reader names or the chooser's pick, and no
+# other. reader-sim reports what its first reader received.
+set -uo pipefail
+corvane=$1
+reader_sim=$2
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+fail=0
+set_prefix_request="request: 01 A5 06 01 01 06 5A"
+# The reader library's trace line for a reader opened: "device found" in GBK.
+found_gbk=$(printf '%s' "设备已经找到" | iconv -f UTF-8 -t GBK)
+
+descendants() {
+    local child
+    for child in $(pgrep -P "$1"); do
+        echo "$child"
+        descendants "$child"
+    done
+}
+
+# Presses "Set Prefix" in the window, then ends the program started below
+# the process $1.
+press_set_prefix_and_close() {
+    local window ox oy pid
+    window=$(timeout 20 xdotool search --sync --onlyvisible --name "RFID Reader Config" | head -n 1)
+    sleep 0.5
+    eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "ox=" $4} /Absolute upper-left Y/ {print "oy=" $4}')"
+    xdotool mousemove $((ox + 290 + 12 + 30)) $((oy + 252 + 38 + 10)) click 1
+    sleep 1.5
+    for pid in $(descendants "$1"); do
+        [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = corvane ] && kill -TERM "$pid"
+    done
+}
+
+# Answers the chooser with keys: "Escape" cancels, "Down Return" picks the second.
+answer_chooser() {
+    local dialog
+    dialog=$(timeout 20 xdotool search --sync --onlyvisible --name "Choose a reader" | head -n 1)
+    sleep 0.5
+    xdotool windowfocus --sync "$dialog" key --delay 200 "$@"
+}
+
+# run NAME EXPECTED(first|other) [corvane options], with the chooser's keys in $keys.
+run() {
+    local name=$1 expected=$2
+    shift 2
+    "$reader_sim" --readers 2 --report "$work/$name" -- "$corvane" "$@" >"$work/$name.out" 2>&1 &
+    local runner=$!
+    [ -n "$keys" ] && answer_chooser $keys
+    press_set_prefix_and_close "$runner"
+    wait "$runner" || true
+    if grep -qF "$set_prefix_request" "$work/$name"; then reached=first; else reached=other; fi
+    # The library opened a reader: the other one, when the first got nothing.
+    grep -qF "$found_gbk" "$work/$name.out" || reached=none
+    if [ "$reached" != "$expected" ]; then
+        echo "FAIL: $name: Set Prefix reached the $reached reader, expected the $expected"
+        cat "$work/$name" "$work/$name.out"
+        fail=1
+    fi
+}
+
+keys="" run reader-2 other --reader 2
+keys="" run reader-node-0 first --reader /dev/hidraw0
+keys="Escape" run chooser-cancelled first
+keys="Down Return" run chooser-second other
+exit "$fail"

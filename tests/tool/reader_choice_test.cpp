@@ -1,0 +1,217 @@
+// Which reader the window configures, on the umockdev bench with two and
+// three virtual readers: the reader --reader names or the chooser's pick is
+// the one both shipped libraries then open, with their exports unchanged;
+// with one reader or none nothing is asked and nothing handed on.
+#include <QTreeWidget>
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <memory>
+
+#include "bound_libraries.h"
+#include "reader/chosen_reader.h"
+#include "reader/reader.h"
+#include "reader_choice.h"
+#include "reader_chooser.h"
+#include "umockdev_bench.h"
+
+namespace corvane {
+namespace {
+
+// A bench with `count` readers with serials "SN-1" and up, and the
+// program's binding of both libraries.
+class ReadersOnBench : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ::unsetenv(reader::kChosenReaderVariable);
+        ASSERT_TRUE(bench->usable()) << "run under umockdev-wrapper";
+        std::string error;
+        libraries = bindReaderLibraries(error);
+        ASSERT_TRUE(libraries) << error;
+        platform = reader::systemPlatform();
+    }
+    void TearDown() override
+    {
+        if (libraries) libraries->devClose();
+        ::unsetenv(reader::kChosenReaderVariable);
+    }
+    void attach(size_t count, const std::vector<std::string>& serials = {})
+    {
+        for (size_t i = 0; i < count; ++i) {
+            readers.push_back(std::make_unique<sim::VirtualReader>());
+            const std::string serial = i < serials.size() ? serials[i] : "SN-" + std::to_string(i + 1);
+            nodes.push_back(bench->add({.serial = serial, .reader = readers.back().get()}));
+        }
+    }
+    // Which reader received a request for each library: the index of the
+    // one whose requests grew, -1 when none did, -2 when several did.
+    int readerReached(const std::function<int32_t()>& call)
+    {
+        std::vector<size_t> before;
+        for (const auto& r : readers) before.push_back(r->requests().size());
+        EXPECT_EQ(call(), 0);
+        int reached = -1;
+        for (size_t i = 0; i < readers.size(); ++i)
+            if (readers[i]->requests().size() != before[i]) reached = reached == -1 ? int(i) : -2;
+        return reached;
+    }
+    // The reader both libraries reach: the reader library's DevOpen and a
+    // setting, and the LF library's own search and setting.
+    void expectBothLibrariesReach(int index)
+    {
+        ::testing::internal::CaptureStdout();  // the reader library's trace
+        EXPECT_EQ(libraries->devOpen(), 0);
+        EXPECT_EQ(readerReached([&] { return libraries->devSetMode(2); }), index) << "reader library";
+        EXPECT_EQ(readerReached([&] { return libraries->lfSetIDFormat(5); }), index) << "LF library";
+        ::testing::internal::GetCapturedStdout();
+    }
+    std::string listedPath(size_t index)
+    {
+        const auto listed = reader::listReaders(*platform);
+        EXPECT_TRUE(listed);
+        for (const reader::ReaderInfo& info : *listed)
+            if (info.node == "/dev/hidraw" + std::to_string(nodes[index])) return info.path;
+        ADD_FAILURE() << "reader " << index << " is not listed";
+        return {};
+    }
+
+    std::unique_ptr<sim::ReaderBench> bench = std::make_unique<sim::ReaderBench>();
+    std::vector<std::unique_ptr<sim::VirtualReader>> readers;
+    std::vector<int> nodes;
+    std::unique_ptr<ReaderLibraries> libraries;
+    std::unique_ptr<reader::platform::HidPlatform> platform;
+};
+
+TEST_F(ReadersOnBench, ReaderNamedByEachSelectorFormIsTheOneBothLibrariesOpen)
+{
+    attach(3);
+    const std::string node3 = "/dev/hidraw" + std::to_string(nodes[2]);
+    const struct {
+        std::string selector;
+        int reader;
+    } cases[] = {
+        {"2", 1},
+        {node3, 2},
+        {"hidraw" + std::to_string(nodes[0]), 0},
+        {listedPath(1), 1},
+        {"SN-3", 2},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.selector);
+        const ReaderChoice choice = readerNamed(*platform, c.selector);
+        ASSERT_TRUE(choice.refusal.empty()) << choice.refusal;
+        ASSERT_TRUE(choice.path);
+        handToLibraries(choice);
+        expectBothLibrariesReach(c.reader);
+    }
+}
+
+TEST_F(ReadersOnBench, ASelectorThatNamesNoSingleReaderIsRefused)
+{
+    attach(3, {"SN-1", "TWIN", "TWIN"});
+    EXPECT_EQ(readerNamed(*platform, "9").refusal,
+              "--reader 9: no attached reader has this position, node, sysfs path or serial number "
+              "(3 attached)");
+    const ReaderChoice twins = readerNamed(*platform, "TWIN");
+    EXPECT_FALSE(twins.path);
+    EXPECT_NE(twins.refusal.find("fits 2 readers"), std::string::npos) << twins.refusal;
+}
+
+// The chooser lists the readers in the libraries' order, the first chosen;
+// Cancel takes the first, OK the row picked, and both libraries then open
+// that reader.
+TEST_F(ReadersOnBench, TheChooserOnTwoAndThreeReaders)
+{
+    for (const size_t count : {size_t(2), size_t(3)}) {
+        SCOPED_TRACE(count);
+        ReadersOnBench::TearDown();
+        readers.clear();
+        nodes.clear();
+        bench.reset();
+        bench = std::make_unique<sim::ReaderBench>();
+        ASSERT_TRUE(bench->usable());
+        attach(count);
+
+        int asked = 0;
+        ReaderChoice cancelled = readerAsked(*platform, [&](const std::vector<reader::ReaderInfo>& listed) {
+            ++asked;
+            ReaderChooser chooser(listed);
+            auto* list = chooser.findChild<QTreeWidget*>("readerList");
+            EXPECT_EQ(list->topLevelItemCount(), int(count));
+            EXPECT_EQ(list->indexOfTopLevelItem(list->currentItem()), 0);
+            for (size_t i = 0; i < count; ++i) {
+                const QTreeWidgetItem* row = list->topLevelItem(int(i));
+                EXPECT_EQ(row->text(0).toStdString(), "/dev/hidraw" + std::to_string(nodes[i]));
+                EXPECT_EQ(row->text(1).toStdString(), "SN-" + std::to_string(i + 1));
+                EXPECT_FALSE(row->text(2).isEmpty());
+                EXPECT_EQ(row->text(3), "accessible");
+            }
+            list->setCurrentItem(list->topLevelItem(int(count) - 1));
+            chooser.reject();
+            return chooser.picked();
+        });
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(cancelled.path, listedPath(0));
+
+        ReaderChoice picked = readerAsked(*platform, [&](const std::vector<reader::ReaderInfo>& listed) {
+            ReaderChooser chooser(listed);
+            auto* list = chooser.findChild<QTreeWidget*>("readerList");
+            list->setCurrentItem(list->topLevelItem(int(count) - 1));
+            chooser.accept();
+            return chooser.picked();
+        });
+        EXPECT_EQ(picked.path, listedPath(count - 1));
+        handToLibraries(picked);
+        expectBothLibrariesReach(int(count) - 1);
+    }
+}
+
+TEST_F(ReadersOnBench, WithOneReaderOrNoneNothingIsAskedOrHandedOn)
+{
+    int asked = 0;
+    const ReaderQuestion ask = [&](const std::vector<reader::ReaderInfo>&) {
+        ++asked;
+        return size_t(0);
+    };
+    EXPECT_FALSE(readerAsked(*platform, ask).path);
+    attach(1);
+    const ReaderChoice choice = readerAsked(*platform, ask);
+    EXPECT_FALSE(choice.path);
+    handToLibraries(choice);
+    EXPECT_EQ(std::getenv(reader::kChosenReaderVariable), nullptr);
+    EXPECT_EQ(asked, 0);
+    expectBothLibrariesReach(0);
+}
+
+// A chosen reader that has gone is not replaced by another: the libraries
+// open none.
+TEST_F(ReadersOnBench, AChosenReaderThatHasGoneIsNotReplaced)
+{
+    attach(2);
+    handToLibraries(readerNamed(*platform, "2"));
+    bench->unplug(nodes[1]);
+    ::testing::internal::CaptureStdout();
+    EXPECT_EQ(libraries->devOpen(), -1);
+    uint8_t code = 0;
+    EXPECT_NE(libraries->lfGetIDFormat(&code), 0);
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(readers[0]->requests().empty());
+}
+
+TEST(ReaderRow, AReaderThatCannotBeOpenedSaysWhy)
+{
+    reader::ReaderInfo info;
+    info.node = "/dev/hidraw4";
+    info.usbPath = "1-2.4";
+    info.whyNot = reader::Error{reader::Failure::AccessDenied, EACCES};
+    const ReaderRow row = readerRow(info);
+    EXPECT_EQ(row.node, "/dev/hidraw4");
+    EXPECT_EQ(row.serial, "(none)");
+    EXPECT_EQ(row.usbPort, "1-2.4");
+    EXPECT_EQ(row.access, "not accessible: Permission denied");
+}
+
+}  // namespace
+}  // namespace corvane
