@@ -25,6 +25,7 @@ using reader::platform::HidPlatform;
 constexpr uint16_t kVendorId = 0xFFFF;
 constexpr uint16_t kProductId = 0x0035;
 constexpr char kIds[] = "ffff:0035";
+constexpr char kHidDriver[] = "usbhid";
 
 constexpr char kInstallRule[] =
     "Install the library package, or copy 70-rfid-reader.rules (packaging/ in the sources) to "
@@ -100,6 +101,15 @@ CheckResult checkHidrawNodes(const Host&, Findings& found)
                 return failed(id, title, "interface " + interface.name + " is bound to no driver",
                               "Load the HID driver (sudo modprobe usbhid), then unplug the reader and "
                               "plug it in again.",
+                              ExitStatus::NoReader);
+            else if (interface.driver != kHidDriver)
+                // usbfs: a program claimed the interface through libusb and
+                // the kernel's HID driver let it go.
+                return failed(id, title,
+                              "interface " + interface.name + " is held by " + interface.driver +
+                                  ", not by " + kHidDriver,
+                              "A program that talks to the device directly holds it: close that "
+                              "program, then unplug the reader and plug it in again.",
                               ExitStatus::NoReader);
         // The feature interface needs a node; a keyboard interface may
         // have none where only its input device is made.

@@ -164,6 +164,9 @@ void removeAll(const fs::path& path)
     ASSERT_TRUE(fs::remove_all(path) > 0) << path;
 }
 
+// The first reader's feature interface on the bench.
+constexpr char kInterface[] = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0";
+
 const Fault kFaults[] = {
     {"NoUsbDevice", [](DoctorTest&) {}, "usb_device",
      "no USB device with the reader's ids (ffff:0035) is attached", "Plug the reader in", 2},
@@ -172,10 +175,22 @@ const Fault kFaults[] = {
          test.attachReader();
          // The HID device stays; the kernel made no hidraw node for it.
          const std::string root = test.benchRoot();
-         removeAll(root + "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0/0003:FFFF:0035.0001/hidraw");
+         removeAll(root + kInterface + "/0003:FFFF:0035.0001/hidraw");
          removeAll(root + "/sys/class/hidraw/hidraw0");
      },
      "hidraw_nodes", "USB device 1-1 is bound to usbhid but has no hidraw node", "sudo modprobe hidraw", 2},
+    {"InterfaceBoundToNoDriver",
+     [](DoctorTest& test) {
+         test.attachReader();
+         write(test.benchRoot() + kInterface + "/uevent", "DEVTYPE=usb_interface\n");
+     },
+     "hidraw_nodes", "interface 1-1:1.0 is bound to no driver", "sudo modprobe usbhid", 2},
+    {"InterfaceHeldByAnotherDriver",
+     [](DoctorTest& test) {
+         test.attachReader();
+         write(test.benchRoot() + kInterface + "/uevent", "DEVTYPE=usb_interface\nDRIVER=usbfs\n");
+     },
+     "hidraw_nodes", "interface 1-1:1.0 is held by usbfs, not by usbhid", "close that program", 2},
     {"NodeWithoutDeviceFile",
      [](DoctorTest& test) {
          test.attachReader();
