@@ -328,6 +328,22 @@ TEST_F(DoctorTest, WithoutAReaderTheHostChecksRunAndTheOthersAreSkipped)
     EXPECT_TRUE(json["checks"][3]["fix"].is_null());
 }
 
+// corvanectl doctor looks at this machine: with no reader on the bench its
+// first check fails, whatever the machine's rules, udevd and seat are.
+TEST_F(DoctorTest, TheCommandChecksThisMachine)
+{
+    const Ran ran = corvanectl({"doctor", "--json"});
+    EXPECT_EQ(ran.status, 2);
+    const nlohmann::json json = ran.json();
+    EXPECT_EQ(json["status"], 2);
+    ASSERT_EQ(json["checks"].size(), 8u);
+    EXPECT_EQ(json["checks"][0]["check"], "usb_device");
+    EXPECT_EQ(json["checks"][0]["verdict"], "fail");
+    const Ran text = corvanectl({"doctor"});
+    EXPECT_EQ(text.status, 2);
+    EXPECT_THAT(text.out, HasSubstr("  FAIL  USB device: no USB device with the reader's ids (ffff:0035)"));
+}
+
 TEST_F(DoctorTest, AFailureIsPrintedWithItsFixAndTheStatus)
 {
     attachReader();
