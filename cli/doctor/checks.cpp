@@ -11,6 +11,7 @@
 #include "keyboard_lookup.h"
 #include "node_access.h"
 #include "reader/reader.h"
+#include "reader/vocabulary.h"
 #include "reader_list.h"
 #include "text_output.h"
 #include "udev_rules.h"
@@ -21,19 +22,31 @@ namespace {
 
 using reader::platform::HidPlatform;
 
-// The ids the reader answers to: those the core searches for.
-constexpr uint16_t kVendorId = 0xFFFF;
-constexpr uint16_t kProductId = 0x0035;
-constexpr char kIds[] = "ffff:0035";
+using reader::kReaderProductId;
+using reader::kReaderVendorId;
 constexpr char kHidDriver[] = "usbhid";
 
 constexpr char kInstallRule[] =
     "Install the library package, or copy 70-rfid-reader.rules (packaging/ in the sources) to "
     "/etc/udev/rules.d;\nthen: sudo udevadm control --reload && sudo udevadm trigger";
-constexpr char kGroupRule[] =
-    "For a user not at the seat, add a group rule to /etc/udev/rules.d/71-rfid-reader-group.rules:\n"
-    "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"ffff\", ATTRS{idProduct}==\"0035\", "
-    "GROUP=\"plugdev\", MODE=\"0660\"; add the user to plugdev, log in again and replug the reader";
+// The reader's ids as lsusb and the rules write them: "ffff:0035".
+std::string readerIds()
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04x:%04x", kReaderVendorId, kReaderProductId);
+    return text;
+}
+
+std::string groupRule()
+{
+    char rule[160];
+    std::snprintf(rule, sizeof rule,
+                  "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"%04x\", ATTRS{idProduct}==\"%04x\", "
+                  "GROUP=\"plugdev\", MODE=\"0660\"",
+                  kReaderVendorId, kReaderProductId);
+    return "For a user not at the seat, add a group rule to /etc/udev/rules.d/71-rfid-reader-group.rules:\n" +
+           std::string(rule) + "; add the user to plugdev, log in again and replug the reader";
+}
 
 // What the checks learned, for the checks after them.
 struct Findings {
@@ -69,11 +82,11 @@ std::string joined(const std::vector<std::string>& parts, const char* separator 
 CheckResult checkUsbDevice(const Host& host, Findings& found)
 {
     constexpr char id[] = "usb_device", title[] = "USB device";
-    found.devices = usbDevicesWithIds(host.sysfs, kVendorId, kProductId);
+    found.devices = usbDevicesWithIds(host.sysfs, kReaderVendorId, kReaderProductId);
     if (found.devices.empty())
-        return failed(id, title, std::string("no USB device with the reader's ids (") + kIds + ") is attached",
+        return failed(id, title, "no USB device with the reader's ids (" + readerIds() + ") is attached",
                       "Plug the reader in, straight into the computer rather than through a hub; "
-                      "`lsusb -d ffff:0035` lists it once the computer sees it.\n"
+                      "`lsusb -d " + readerIds() + "` lists it once the computer sees it.\n"
                       "If it is plugged in, try another cable or port.",
                       ExitStatus::NoReader);
     std::vector<std::string> seen;
@@ -82,7 +95,7 @@ CheckResult checkUsbDevice(const Host& host, Findings& found)
         std::snprintf(where, sizeof where, " (bus %d, device %d)", device.bus, device.address);
         seen.push_back(device.name + where);
     }
-    return passed(id, title, std::string(kIds) + " at " + joined(seen));
+    return passed(id, title, readerIds() + " at " + joined(seen));
 }
 
 CheckResult checkHidrawNodes(const Host&, Findings& found)
@@ -166,7 +179,7 @@ CheckResult checkNodeAccess(const Host& host, Findings& found)
 CheckResult checkUdevRule(const Host& host, Findings& found)
 {
     constexpr char id[] = "udev_rule", title[] = "udev rule";
-    const RuleSearch search = findReaderRules(host.rulesRoot, kVendorId, kProductId);
+    const RuleSearch search = findReaderRules(host.rulesRoot, kReaderVendorId, kReaderProductId);
     found.rules = search.rules;
     if (search.rules.empty() && !search.maskedBy.empty())
         return failed(id, title, search.maskedBy + " switches the reader's rule off",
@@ -176,7 +189,7 @@ CheckResult checkUdevRule(const Host& host, Findings& found)
     if (search.rules.empty()) {
         std::vector<std::string> folders;
         for (const std::string& folder : kRuleFolders) folders.push_back(folder);
-        return failed(id, title, std::string("no rule for ") + kIds + " in " + joined(folders),
+        return failed(id, title, "no rule for " + readerIds() + " in " + joined(folders),
                       kInstallRule, ExitStatus::NoAccess);
     }
     std::vector<std::string> files;
@@ -249,20 +262,20 @@ CheckResult checkSeat(const Host& host, Findings& found)
         return failed(id, title, std::move(finding), std::move(fix), ExitStatus::NoAccess);
     };
     if (!seat.logindRuns)
-        return unlessOpen("logind is not running: the uaccess tag grants nobody access", kGroupRule);
+        return unlessOpen("logind is not running: the uaccess tag grants nobody access", groupRule());
     if (seat.activeUid == host.uid)
         return passed(id, title, user + " has the active session (" + seat.activeSession + ") on " + seatName);
     if (seat.ownSessionRemote)
         return unlessOpen("this is a remote session (" + seat.ownSession +
                               (seat.remoteHost.empty() ? "" : ", from " + seat.remoteHost) +
                               "): uaccess grants the reader only to the user at the active local seat",
-                          kGroupRule);
+                          groupRule());
     if (seat.activeUid)
         return unlessOpen("the active session on " + seatName + " is " + userName(*seat.activeUid) +
                               "'s, not " + user + "'s: uaccess grants the reader to them",
-                          std::string("Switch to your session at the seat. ") + kGroupRule);
+                          std::string("Switch to your session at the seat. ") + groupRule());
     return unlessOpen("nobody has an active session on " + seatName,
-                      std::string("Log in at the computer's screen. ") + kGroupRule);
+                      std::string("Log in at the computer's screen. ") + groupRule());
 }
 
 CheckResult checkVersion(const Host& host, Findings& found)
@@ -273,8 +286,8 @@ CheckResult checkVersion(const Host& host, Findings& found)
     const auto listed = attachedReaders(host.hid, nullptr);
     if (!listed || listed->empty())
         return failed(id, title, "none of the device's interfaces has the reader's feature reports",
-                      "This device is not a reader this program configures (lsusb -v -d ffff:0035 "
-                      "shows its interfaces).",
+                      "This device is not a reader this program configures (lsusb -v -d " + readerIds() +
+                          " shows its interfaces).",
                       ExitStatus::NoReader);
     std::vector<std::string> answers;
     for (const reader::ReaderInfo& info : listed.value()) {
