@@ -1,5 +1,6 @@
 #include "host_state.h"
 
+#include <algorithm>
 #include <cstdlib>
 
 #include "sysfs_files.h"
