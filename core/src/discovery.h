@@ -17,11 +17,9 @@
 #include "hid_platform.h"
 #include "reader/chosen_reader.h"
 #include "observer.h"
+#include "reader/vocabulary.h"
 
 namespace reader {
-
-inline constexpr uint16_t kReaderVendorId = 0xFFFF;
-inline constexpr uint16_t kReaderProductId = 0x0035;
 
 // Results of a search, as the libraries return them from DevOpen.
 inline constexpr int32_t kOpened = 0;

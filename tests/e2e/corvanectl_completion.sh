@@ -32,4 +32,6 @@ expect "corvanectl set --prefix o" "on off"
 expect "corvanectl set --ic7-formats 14H_R" "14H_Reverse"
 expect "corvanectl --all data " "read write"
 expect "corvanectl raw get --r" "--report-id"
+expect "corvanectl do" "doctor"
+expect "corvanectl doctor --" "--json"
 exit $status

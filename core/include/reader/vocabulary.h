@@ -1,4 +1,4 @@
-// The reader's vocabulary, defined once for every layer: its three lists of
+// The reader's vocabulary, defined once for every layer: its USB ids, its three lists of
 // output formats (each format's name and code, and what each list takes),
 // its modes and its prefix setting, with the words corvanectl gives them.
 //
@@ -13,6 +13,10 @@
 #include <string_view>
 
 namespace reader {
+
+// The USB vendor and product every reader has: what a search looks for.
+inline constexpr uint16_t kReaderVendorId = 0xFFFF;
+inline constexpr uint16_t kReaderProductId = 0x0035;
 
 // ASCII only: every name and word here is ASCII, and a locale must not
 // change what matches.

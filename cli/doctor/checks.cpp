@@ -1,0 +1,371 @@
+#include "checks.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+
+#include "keyboard_lookup.h"
+#include "node_access.h"
+#include "reader/reader.h"
+#include "reader/vocabulary.h"
+#include "reader_list.h"
+#include "text_output.h"
+#include "udev_rules.h"
+#include "usb_tree.h"
+
+namespace corvanectl::doctor {
+namespace {
+
+using reader::platform::HidPlatform;
+
+using reader::kReaderProductId;
+using reader::kReaderVendorId;
+constexpr char kHidDriver[] = "usbhid";
+
+constexpr char kInstallRule[] =
+    "Install the library package, or copy 70-rfid-reader.rules (packaging/ in the sources) to "
+    "/etc/udev/rules.d;\nthen: sudo udevadm control --reload && sudo udevadm trigger";
+// The reader's ids as lsusb and the rules write them: "ffff:0035".
+std::string readerIds()
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "%04x:%04x", kReaderVendorId, kReaderProductId);
+    return text;
+}
+
+std::string groupRule()
+{
+    char rule[160];
+    std::snprintf(rule, sizeof rule,
+                  "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"%04x\", ATTRS{idProduct}==\"%04x\", "
+                  "GROUP=\"plugdev\", MODE=\"0660\"",
+                  kReaderVendorId, kReaderProductId);
+    return "For a user not at the seat, add a group rule to /etc/udev/rules.d/71-rfid-reader-group.rules:\n" +
+           std::string(rule) + "; add the user to plugdev, log in again and replug the reader";
+}
+
+// What the checks learned, for the checks after them.
+struct Findings {
+    std::vector<UsbDevice> devices;
+    std::vector<DeviceNode> hidraw;  // every hidraw node of the devices
+    bool nodesOpen = false;          // every one of them opens for reading and writing
+    std::vector<ReaderRule> rules;
+};
+
+CheckResult passed(const char* id, const char* title, std::string finding)
+{
+    return {id, title, Verdict::Pass, std::move(finding), {}, ExitStatus::Success};
+}
+
+CheckResult failed(const char* id, const char* title, std::string finding, std::string fix,
+                   ExitStatus status)
+{
+    return {id, title, Verdict::Fail, std::move(finding), std::move(fix), status};
+}
+
+CheckResult skipped(const char* id, const char* title, std::string why)
+{
+    return {id, title, Verdict::Skip, std::move(why), {}, ExitStatus::Success};
+}
+
+std::string joined(const std::vector<std::string>& parts, const char* separator = ", ")
+{
+    std::string text;
+    for (const std::string& part : parts) text += (text.empty() ? "" : separator) + part;
+    return text;
+}
+
+CheckResult checkUsbDevice(const Host& host, Findings& found)
+{
+    constexpr char id[] = "usb_device", title[] = "USB device";
+    found.devices = usbDevicesWithIds(host.sysfs, kReaderVendorId, kReaderProductId);
+    if (found.devices.empty())
+        return failed(id, title, "no USB device with the reader's ids (" + readerIds() + ") is attached",
+                      "Plug the reader in, straight into the computer rather than through a hub; "
+                      "`lsusb -d " + readerIds() + "` lists it once the computer sees it.\n"
+                      "If it is plugged in, try another cable or port.",
+                      ExitStatus::NoReader);
+    std::vector<std::string> seen;
+    for (const UsbDevice& device : found.devices) {
+        char where[64];
+        std::snprintf(where, sizeof where, " (bus %d, device %d)", device.bus, device.address);
+        seen.push_back(device.name + where);
+    }
+    return passed(id, title, readerIds() + " at " + joined(seen));
+}
+
+CheckResult checkHidrawNodes(const Host&, Findings& found)
+{
+    constexpr char id[] = "hidraw_nodes", title[] = "hidraw nodes";
+    if (found.devices.empty()) return skipped(id, title, "no reader's USB device");
+    std::vector<std::string> nodes;
+    for (const UsbDevice& device : found.devices) {
+        if (device.hidInterfaces.empty())
+            return failed(id, title, "USB device " + device.name + " has no HID interface",
+                          "This is not a reader this program configures, or it is in another mode; "
+                          "unplug it and plug it in again.",
+                          ExitStatus::NoReader);
+        for (const HidInterface& interface : device.hidInterfaces)
+            if (interface.driver.empty())
+                return failed(id, title, "interface " + interface.name + " is bound to no driver",
+                              "Load the HID driver (sudo modprobe usbhid), then unplug the reader and "
+                              "plug it in again.",
+                              ExitStatus::NoReader);
+            else if (interface.driver != kHidDriver)
+                // usbfs: a program claimed the interface through libusb and
+                // the kernel's HID driver let it go.
+                return failed(id, title,
+                              "interface " + interface.name + " is held by " + interface.driver +
+                                  ", not by " + kHidDriver,
+                              "A program that talks to the device directly holds it: close that "
+                              "program, then unplug the reader and plug it in again.",
+                              ExitStatus::NoReader);
+        // The feature interface needs a node; a keyboard interface may
+        // have none where only its input device is made.
+        size_t count = 0;
+        for (const HidInterface& interface : device.hidInterfaces)
+            for (const DeviceNode& node : interface.hidraw) {
+                ++count;
+                if (::access(node.node.c_str(), F_OK) != 0)
+                    return failed(id, title,
+                                  "the kernel made " + node.node.substr(5) + " for interface " +
+                                      interface.name + ", but " + node.node + " does not exist",
+                                  "Device nodes are made by udevd: start it (sudo systemctl start "
+                                  "systemd-udevd), then sudo udevadm trigger.",
+                                  ExitStatus::NoReader);
+                found.hidraw.push_back(node);
+                nodes.push_back(node.node + " (" + interface.name + ", " + interface.driver + ")");
+            }
+        if (count == 0)
+            return failed(id, title,
+                          "USB device " + device.name + " is bound to " +
+                              device.hidInterfaces.front().driver + " but has no hidraw node",
+                          "Load the kernel's hidraw support (sudo modprobe hidraw; kernels built "
+                          "without CONFIG_HIDRAW have none), then replug the reader.",
+                          ExitStatus::NoReader);
+    }
+    return passed(id, title, joined(nodes));
+}
+
+CheckResult checkNodeAccess(const Host& host, Findings& found)
+{
+    constexpr char id[] = "node_access", title[] = "access to the nodes";
+    if (found.hidraw.empty()) return skipped(id, title, "no hidraw node");
+    std::vector<std::string> opened;
+    for (const DeviceNode& node : found.hidraw) {
+        auto device = host.hid.open(node.node);
+        if (!device) {
+            const int error = device.error().systemError;
+            return failed(id, title,
+                          node.node + " cannot be opened for reading and writing (" +
+                              (error ? std::strerror(error) : reader::reasonOf(device.error().failure)) +
+                              "): " + describeAccess(node.node),
+                          "The udev rule grants the user at the seat access, a group rule anyone in "
+                          "the group;\nthe checks below say which is missing.",
+                          ExitStatus::NoAccess);
+        }
+        opened.push_back(node.node);
+    }
+    found.nodesOpen = true;
+    return passed(id, title,
+                  joined(opened) + " open for reading and writing" +
+                      (host.uid == 0 ? " (as root: the user of the reader may still lack access)" : ""));
+}
+
+CheckResult checkUdevRule(const Host& host, Findings& found)
+{
+    constexpr char id[] = "udev_rule", title[] = "udev rule";
+    const RuleSearch search = findReaderRules(host.rulesRoot, kReaderVendorId, kReaderProductId);
+    found.rules = search.rules;
+    if (search.rules.empty() && !search.maskedBy.empty())
+        return failed(id, title, search.maskedBy + " switches the reader's rule off",
+                      "Remove it (sudo rm " + search.maskedBy +
+                          "), then: sudo udevadm control --reload && sudo udevadm trigger",
+                      ExitStatus::NoAccess);
+    if (search.rules.empty()) {
+        std::vector<std::string> folders;
+        for (const std::string& folder : kRuleFolders) folders.push_back(folder);
+        return failed(id, title, "no rule for " + readerIds() + " in " + joined(folders),
+                      kInstallRule, ExitStatus::NoAccess);
+    }
+    std::vector<std::string> files;
+    bool inTime = false;
+    for (const ReaderRule& rule : search.rules) {
+        const std::string file = rule.file.substr(host.rulesRoot.size());
+        files.push_back(file + (rule.tagsUaccess ? " (uaccess)" : rule.setsGroupOrMode ? " (group or mode)" : ""));
+        inTime = inTime || rule.setsGroupOrMode || (rule.tagsUaccess && !rule.afterSeatLate());
+    }
+    if (!inTime)
+        return failed(id, title,
+                      joined(files) + ": a uaccess tag set after " + kSeatLateRules + " grants nothing",
+                      "Give the rule a number below 73 (sudo mv it to /etc/udev/rules.d/70-rfid-reader.rules),\n"
+                      "then: sudo udevadm control --reload && sudo udevadm trigger",
+                      ExitStatus::NoAccess);
+    return passed(id, title, joined(files));
+}
+
+bool rulesTagUaccess(const Findings& found)
+{
+    for (const ReaderRule& rule : found.rules)
+        if (rule.tagsUaccess) return true;
+    return false;
+}
+
+CheckResult checkUdevTag(const Host& host, Findings& found)
+{
+    constexpr char id[] = "udev_tag", title[] = "udevd and the uaccess tag";
+    if (!host.udev.running())
+        return failed(id, title, "udevd is not running: no rule is applied, no access granted",
+                      "Start it: sudo systemctl start systemd-udevd, then sudo udevadm trigger.\n"
+                      "(In a container udevd does not run: pass the node in with its access.)",
+                      ExitStatus::NoAccess);
+    if (found.hidraw.empty()) return passed(id, title, "udevd runs; no node to look at");
+    std::vector<std::string> tagged, untagged;
+    for (const DeviceNode& node : found.hidraw) {
+        const std::optional<NodeRecord> record = host.udev.record(node.number);
+        bool hasTag = false;
+        for (const std::string& tag : record ? record->tags : std::vector<std::string>{})
+            hasTag = hasTag || tag == "uaccess";
+        (hasTag ? tagged : untagged).push_back(node.node);
+    }
+    if (untagged.empty()) return passed(id, title, "udevd runs; " + joined(tagged) + " tagged uaccess");
+    // A group rule grants without the tag: only a missing grant is a fault.
+    if (found.nodesOpen && !rulesTagUaccess(found))
+        return passed(id, title, "udevd runs; " + joined(untagged) + " untagged, opened by group or mode");
+    return failed(id, title,
+                  "udevd runs, but " + joined(untagged) + " carries no uaccess tag: the rule was not "
+                  "applied to it",
+                  "Apply the rules again: sudo udevadm control --reload && sudo udevadm trigger "
+                  "(or unplug the reader and plug it in again).",
+                  ExitStatus::NoAccess);
+}
+
+CheckResult checkSeat(const Host& host, Findings& found)
+{
+    constexpr char id[] = "seat", title[] = "active local seat";
+    if (host.uid == 0)
+        return skipped(id, title,
+                       "doctor runs as root; run it without sudo, as the reader's user, to check theirs");
+    std::string seatName = "seat0";
+    if (!found.hidraw.empty())
+        if (const auto record = host.udev.record(found.hidraw.front().number)) seatName = record->seat;
+    const SeatState seat = host.logind.seat(seatName);
+    const std::string user = userName(host.uid);
+    // Access that is granted some other way does not need the seat.
+    const auto unlessOpen = [&](std::string finding, std::string fix) {
+        if (found.nodesOpen)
+            return passed(id, title, finding + "; the nodes open by group or mode all the same");
+        return failed(id, title, std::move(finding), std::move(fix), ExitStatus::NoAccess);
+    };
+    if (!seat.logindRuns)
+        return unlessOpen("logind is not running: the uaccess tag grants nobody access", groupRule());
+    if (seat.activeUid == host.uid)
+        return passed(id, title, user + " has the active session (" + seat.activeSession + ") on " + seatName);
+    if (seat.ownSessionRemote)
+        return unlessOpen("this is a remote session (" + seat.ownSession +
+                              (seat.remoteHost.empty() ? "" : ", from " + seat.remoteHost) +
+                              "): uaccess grants the reader only to the user at the active local seat",
+                          groupRule());
+    if (seat.activeUid)
+        return unlessOpen("the active session on " + seatName + " is " + userName(*seat.activeUid) +
+                              "'s, not " + user + "'s: uaccess grants the reader to them",
+                          std::string("Switch to your session at the seat. ") + groupRule());
+    return unlessOpen("nobody has an active session on " + seatName,
+                      std::string("Log in at the computer's screen. ") + groupRule());
+}
+
+CheckResult checkVersion(const Host& host, Findings& found)
+{
+    constexpr char id[] = "version", title[] = "the reader answers";
+    if (found.hidraw.empty()) return skipped(id, title, "no hidraw node");
+    if (!found.nodesOpen) return skipped(id, title, "its nodes cannot be opened");
+    const auto listed = attachedReaders(host.hid, nullptr);
+    if (!listed || listed->empty())
+        return failed(id, title, "none of the device's interfaces has the reader's feature reports",
+                      "This device is not a reader this program configures (lsusb -v -d " + readerIds() +
+                          " shows its interfaces).",
+                      ExitStatus::NoReader);
+    std::vector<std::string> answers;
+    for (const reader::ReaderInfo& info : listed.value()) {
+        auto opened = reader::openListed(host.hid, info);
+        reader::Result<std::vector<uint8_t>> version =
+            opened ? opened->version() : reader::Result<std::vector<uint8_t>>(opened.error());
+        if (!version) {
+            const Fault fault = faultOf(version.error(), info.node, "asking for its version");
+            return failed(id, title, fault.message,
+                          "Unplug the reader and plug it in again; `corvanectl -v show` shows the "
+                          "frames it exchanges.",
+                          fault.status);
+        }
+        answers.push_back(info.node + ": version " +
+                          printable(std::string(version->begin(), version->end())));
+    }
+    return passed(id, title, joined(answers));
+}
+
+CheckResult checkKeyboard(const Host&, Findings& found)
+{
+    constexpr char id[] = "keyboard", title[] = "keyboard interface";
+    if (found.devices.empty()) return skipped(id, title, "no reader's USB device");
+    std::vector<std::string> opened;
+    for (const UsbDevice& device : found.devices) {
+        const std::vector<DeviceNode> events = keyboardNodesInSysfs(device);
+        if (events.empty())
+            return failed(id, title,
+                          "USB device " + device.name + " has no keyboard interface: it types no cards here",
+                          "If the reader types elsewhere, its keyboard interface is not bound: unplug it "
+                          "and plug it in again\n(with usbhid loaded). Configuring it works without one.",
+                          ExitStatus::NoReader);
+        for (const DeviceNode& event : events) {
+            const int fd = ::open(event.node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            if (fd < 0) {
+                const int error = errno;
+                return failed(id, title,
+                              event.node + " cannot be opened for scan (" + std::strerror(error) +
+                                  "): " + describeAccess(event.node),
+                              "The current udev rule grants the seat's user the reader's keyboard "
+                              "interface too;\ninstall it again and replug the reader.",
+                              ExitStatus::NoAccess);
+            }
+            ::close(fd);
+            opened.push_back(event.node);
+        }
+    }
+    return passed(id, title, joined(opened) + " open for scan");
+}
+
+}  // namespace
+
+std::vector<CheckResult> runChecks(Host& host)
+{
+    Findings found;
+    using Check = CheckResult (*)(const Host&, Findings&);
+    const Check checks[] = {checkUsbDevice, checkHidrawNodes, checkNodeAccess, checkUdevRule,
+                            checkUdevTag,   checkSeat,        checkVersion,    checkKeyboard};
+    std::vector<CheckResult> results;
+    for (const Check check : checks) results.push_back(check(host, found));
+    return results;
+}
+
+ExitStatus firstFailure(const std::vector<CheckResult>& results)
+{
+    for (const CheckResult& result : results)
+        if (result.verdict == Verdict::Fail) return result.status;
+    return ExitStatus::Success;
+}
+
+const char* verdictName(Verdict verdict)
+{
+    switch (verdict) {
+    case Verdict::Pass: return "pass";
+    case Verdict::Fail: return "fail";
+    case Verdict::Skip: return "skip";
+    }
+    return "skip";
+}
+
+}  // namespace corvanectl::doctor

@@ -1,0 +1,18 @@
+#include "doctor.h"
+
+#include "report.h"
+#include "text_output.h"
+
+namespace corvanectl::doctor {
+
+int runDoctor(Host& host, bool json, std::ostream& out)
+{
+    const std::vector<CheckResult> results = runChecks(host);
+    if (json)
+        out << jsonText(reportJson(results), 2) << '\n';
+    else
+        printReport(results, out);
+    return code(firstFailure(results));
+}
+
+}  // namespace corvanectl::doctor

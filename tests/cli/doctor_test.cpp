@@ -1,0 +1,386 @@
+// corvanectl doctor on the umockdev bench, with the rule folders, udevd's
+// and logind's run-time files planted in a folder of the test's own. Each
+// fault is planted once on an otherwise healthy host; the first check that
+// fails must be the one that names it, with its fix and exit status.
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+#include "corvanectl_fixture.h"
+#include "doctor/doctor.h"
+#include "hidraw_platform.h"
+
+namespace corvanectl::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using doctor::CheckResult;
+using doctor::Verdict;
+using ::testing::HasSubstr;
+
+constexpr uint32_t kUser = 1000;
+constexpr uint32_t kOtherUser = 1001;
+
+// The system's platform, but no node opens: what a user without access
+// meets (the tests run as root, who opens anything).
+class DeniedPlatform final : public reader::platform::HidPlatform {
+public:
+    reader::Result<std::unique_ptr<reader::platform::InterfaceList>> listInterfaces(
+        const reader::platform::InterfaceFilter& filter) override
+    {
+        return host_.listInterfaces(filter);
+    }
+    reader::Result<std::unique_ptr<reader::platform::Device>> open(const std::string& path) override
+    {
+        return reader::Error{reader::Failure::AccessDenied, EACCES, path};
+    }
+    reader::platform::Clock& clock() override { return host_.clock(); }
+    int closedDeviceError() const override { return host_.closedDeviceError(); }
+
+private:
+    reader::platform::HidrawPlatform host_;
+};
+
+void write(const fs::path& path, const std::string& text)
+{
+    fs::create_directories(path.parent_path());
+    std::ofstream(path) << text;
+}
+
+class DoctorTest : public CorvanectlTest {
+public:
+    void SetUp() override
+    {
+        CorvanectlTest::SetUp();
+        if (IsSkipped()) return;
+        char folder[] = "/tmp/doctor-host-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        root_ = folder;
+        udev_.emplace(root_.string());
+        logind_.emplace(root_.string());
+        plantHealthyHost();
+    }
+    void TearDown() override
+    {
+        if (!root_.empty()) fs::remove_all(root_);
+    }
+
+    // The packaged rule installed, udevd running with the bench's nodes
+    // tagged, and the user holding the active local session on seat0.
+    void plantHealthyHost()
+    {
+        fs::create_directories(root_ / "etc/udev/rules.d");
+        fs::copy_file(READER_UDEV_RULE, root_ / "etc/udev/rules.d/70-rfid-reader.rules");
+        write(root_ / "run/udev/control", "");
+        for (int minor = 0; minor < 4; ++minor)
+            write(root_ / ("run/udev/data/c243:" + std::to_string(minor)), "E:ID_SEAT=seat0\nG:uaccess\nQ:uaccess\n");
+        write(root_ / "run/systemd/seats/seat0", "ACTIVE=2\nACTIVE_UID=" + std::to_string(kUser) + "\n");
+        write(root_ / "run/systemd/sessions/2", "REMOTE=0\nSERVICE=gdm-password\n");
+        write(root_ / "proc/self/cgroup", "0::/user.slice/user-1000.slice/session-2.scope\n");
+    }
+
+    // A reader as it is plugged in: its feature interface on the bench and
+    // its keyboard interface beside it, as the kernel lays one out.
+    void attachReader(sim::ReaderFault fault = sim::ReaderFault::None)
+    {
+        attachWithoutKeyboard(fault);
+        plantKeyboard(numbers_.back());
+    }
+    void attachWithoutKeyboard(sim::ReaderFault fault = sim::ReaderFault::None) { attach({}, "", fault); }
+    // Where the bench's /sys and /dev lie, and the planted host's root.
+    std::string benchRoot() const { return bench_.root(); }
+    const fs::path& hostRoot() const { return root_; }
+    void runAs(uint32_t uid) { uid_ = uid; }
+
+protected:
+    void plantKeyboard(int number)
+    {
+        const std::string usb = usbDevice(number);
+        const fs::path interface = bench_.root() + usb + "/" + usbName(number) + ":1.1";
+        write(interface / "bInterfaceClass", "03\n");
+        write(interface / "uevent", "DEVTYPE=usb_interface\nDRIVER=usbhid\n");
+        const std::string event = "event" + std::to_string(number + 10);
+        write(interface / "0003:FFFF:0035.0100/input/input9" / event / "dev", "13:" + std::to_string(74 + number) + "\n");
+        write(bench_.root() + "/dev/input/" + event, "");
+    }
+    static std::string usbName(int number) { return "1-" + std::to_string(number + 1); }
+    static std::string usbDevice(int number)
+    {
+        return "/sys/devices/pci0000:00/0000:00:14.0/usb1/" + usbName(number);
+    }
+
+    std::vector<CheckResult> check(reader::platform::HidPlatform* platform = nullptr)
+    {
+        reader::platform::HidrawPlatform system;
+        doctor::Host host = hostWith(platform ? *platform : system);
+        return doctor::runChecks(host);
+    }
+    Ran doctor(bool json)
+    {
+        reader::platform::HidrawPlatform system;
+        doctor::Host host = hostWith(system);
+        std::ostringstream out;
+        Ran ran;
+        ran.status = doctor::runDoctor(host, json, out);
+        ran.out = out.str();
+        return ran;
+    }
+    doctor::Host hostWith(reader::platform::HidPlatform& platform)
+    {
+        return doctor::Host{platform, *udev_, *logind_, "/sys", root_.string(), uid_};
+    }
+
+    fs::path root_;
+    std::optional<doctor::UdevFiles> udev_;
+    std::optional<doctor::LogindFiles> logind_;
+    uint32_t uid_ = kUser;
+};
+
+// One fault on a healthy host; the check that must fail first, and what it
+// must say.
+struct Fault {
+    const char* name;
+    std::function<void(DoctorTest&)> plant;
+    const char* check;
+    const char* finding;
+    const char* fix;
+    int status;
+    bool denied = false;  // no node opens
+};
+
+class DoctorFaultTest : public DoctorTest, public ::testing::WithParamInterface<Fault> {};
+
+void PrintTo(const Fault& fault, std::ostream* out)
+{
+    *out << fault.name;
+}
+
+void removeAll(const fs::path& path)
+{
+    ASSERT_TRUE(fs::remove_all(path) > 0) << path;
+}
+
+// The first reader's feature interface on the bench.
+constexpr char kInterface[] = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0";
+
+const Fault kFaults[] = {
+    {"NoUsbDevice", [](DoctorTest&) {}, "usb_device",
+     "no USB device with the reader's ids (ffff:0035) is attached", "Plug the reader in", 2},
+    {"UsbDeviceWithoutHidrawNode",
+     [](DoctorTest& test) {
+         test.attachReader();
+         // The HID device stays; the kernel made no hidraw node for it.
+         const std::string root = test.benchRoot();
+         removeAll(root + kInterface + "/0003:FFFF:0035.0001/hidraw");
+         removeAll(root + "/sys/class/hidraw/hidraw0");
+     },
+     "hidraw_nodes", "USB device 1-1 is bound to usbhid but has no hidraw node", "sudo modprobe hidraw", 2},
+    {"InterfaceBoundToNoDriver",
+     [](DoctorTest& test) {
+         test.attachReader();
+         write(test.benchRoot() + kInterface + "/uevent", "DEVTYPE=usb_interface\n");
+     },
+     "hidraw_nodes", "interface 1-1:1.0 is bound to no driver", "sudo modprobe usbhid", 2},
+    {"InterfaceHeldByAnotherDriver",
+     [](DoctorTest& test) {
+         test.attachReader();
+         write(test.benchRoot() + kInterface + "/uevent", "DEVTYPE=usb_interface\nDRIVER=usbfs\n");
+     },
+     "hidraw_nodes", "interface 1-1:1.0 is held by usbfs, not by usbhid", "close that program", 2},
+    {"NodeWithoutDeviceFile",
+     [](DoctorTest& test) {
+         test.attachReader();
+         removeAll(test.benchRoot() + "/dev/hidraw0");
+     },
+     "hidraw_nodes", "the kernel made hidraw0 for interface 1-1:1.0, but /dev/hidraw0 does not exist",
+     "systemctl start systemd-udevd", 2},
+    {"NodeNotOpenable", [](DoctorTest& test) { test.attachReader(); },
+     "node_access", "/dev/hidraw0 cannot be opened for reading and writing (Permission denied): owned by root:",
+     "The udev rule grants the user at the seat access", 3, true},
+    {"NoRuleInstalled",
+     [](DoctorTest& test) {
+         test.attachReader();
+         removeAll(test.hostRoot() / "etc/udev/rules.d/70-rfid-reader.rules");
+     },
+     "udev_rule",
+     "no rule for ffff:0035 in /etc/udev/rules.d, /run/udev/rules.d, /usr/local/lib/udev/rules.d, "
+     "/usr/lib/udev/rules.d, /lib/udev/rules.d",
+     "copy 70-rfid-reader.rules (packaging/ in the sources) to /etc/udev/rules.d", 3},
+    {"RuleSwitchedOff",
+     [](DoctorTest& test) {
+         test.attachReader();
+         fs::create_directories(test.hostRoot() / "usr/lib/udev/rules.d");
+         fs::rename(test.hostRoot() / "etc/udev/rules.d/70-rfid-reader.rules",
+                    test.hostRoot() / "usr/lib/udev/rules.d/70-rfid-reader.rules");
+         fs::create_symlink("/dev/null", test.hostRoot() / "etc/udev/rules.d/70-rfid-reader.rules");
+     },
+     "udev_rule", "/etc/udev/rules.d/70-rfid-reader.rules switches the reader's rule off",
+     "Remove it (sudo rm ", 3},
+    {"RuleTaggingAfterSeatLate",
+     [](DoctorTest& test) {
+         test.attachReader();
+         fs::rename(test.hostRoot() / "etc/udev/rules.d/70-rfid-reader.rules",
+                    test.hostRoot() / "etc/udev/rules.d/99-rfid-reader.rules");
+     },
+     "udev_rule", "a uaccess tag set after 73-seat-late.rules grants nothing", "number below 73", 3},
+    {"UdevdNotRunning",
+     [](DoctorTest& test) {
+         test.attachReader();
+         removeAll(test.hostRoot() / "run/udev/control");
+     },
+     "udev_tag", "udevd is not running", "sudo systemctl start systemd-udevd", 3},
+    {"NodeWithoutUaccessTag",
+     [](DoctorTest& test) {
+         test.attachReader();
+         write(test.hostRoot() / "run/udev/data/c243:0", "E:ID_SEAT=seat0\n");
+     },
+     "udev_tag", "/dev/hidraw0 carries no uaccess tag", "sudo udevadm trigger", 3},
+    {"RemoteSession",
+     [](DoctorTest& test) {
+         test.attachReader();
+         write(test.hostRoot() / "run/systemd/seats/seat0", "");
+         write(test.hostRoot() / "run/systemd/sessions/2", "REMOTE=1\nREMOTE_HOST=10.0.0.7\nSERVICE=sshd\n");
+     },
+     "seat", "this is a remote session (2, from 10.0.0.7)", "GROUP=\"plugdev\", MODE=\"0660\"", 3, true},
+    {"AnotherUserAtTheSeat",
+     [](DoctorTest& test) {
+         test.attachReader();
+         write(test.hostRoot() / "run/systemd/seats/seat0", "ACTIVE=5\nACTIVE_UID=1001\n");
+     },
+     "seat", "the active session on seat0 is 1001's", "Switch to your session at the seat", 3, true},
+    {"ReaderNotAnswering",
+     [](DoctorTest& test) { test.attachReader(sim::ReaderFault::NoAnswer); },
+     "version", "/dev/hidraw0: the reader refused or answered wrongly when asking for its version",
+     "Unplug the reader and plug it in again", 4},
+    {"TransfersFailing",
+     [](DoctorTest& test) {
+         test.attachReader(sim::ReaderFault::FailingTransfer);
+     },
+     "version", "asking for its version", "Unplug the reader and plug it in again", 5},
+    {"NoKeyboardInterface",
+     [](DoctorTest& test) { test.attachWithoutKeyboard(); },
+     "keyboard", "USB device 1-1 has no keyboard interface", "Configuring it works without one", 2},
+};
+
+TEST_P(DoctorFaultTest, TheCheckOfThePlantedFaultFailsWithItsFixAndStatus)
+{
+    const Fault& fault = GetParam();
+    fault.plant(*this);
+    DeniedPlatform denied;
+    const std::vector<CheckResult> results = check(fault.denied ? &denied : nullptr);
+    const auto named = std::find_if(results.begin(), results.end(),
+                                    [&](const CheckResult& r) { return r.id == fault.check; });
+    ASSERT_NE(named, results.end());
+    EXPECT_EQ(named->verdict, Verdict::Fail);
+    EXPECT_THAT(named->finding, HasSubstr(fault.finding));
+    EXPECT_THAT(named->fix, HasSubstr(fault.fix));
+    EXPECT_EQ(code(named->status), fault.status);
+    // Before it nothing failed, but for the node that does not open: the
+    // symptom of every fault of access.
+    for (auto earlier = results.begin(); earlier != named; ++earlier)
+        EXPECT_TRUE(earlier->verdict != Verdict::Fail || (fault.denied && earlier->id == "node_access"))
+            << earlier->id << ": " << earlier->finding;
+    EXPECT_EQ(code(doctor::firstFailure(results)), fault.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(Planted, DoctorFaultTest, ::testing::ValuesIn(kFaults),
+                         [](const auto& planted) { return std::string(planted.param.name); });
+
+TEST_F(DoctorTest, EveryCheckHoldsOnAHealthyHost)
+{
+    attachReader();
+    const std::vector<CheckResult> results = check();
+    std::vector<std::string> ids;
+    for (const CheckResult& result : results) {
+        ids.push_back(result.id);
+        EXPECT_EQ(result.verdict, Verdict::Pass) << result.id << ": " << result.finding;
+    }
+    EXPECT_THAT(ids, ::testing::ElementsAre("usb_device", "hidraw_nodes", "node_access", "udev_rule",
+                                            "udev_tag", "seat", "version", "keyboard"));
+    EXPECT_THAT(results[0].finding, HasSubstr("ffff:0035 at 1-1 (bus 1, device 2)"));
+    EXPECT_THAT(results[3].finding, HasSubstr("/etc/udev/rules.d/70-rfid-reader.rules (uaccess)"));
+    EXPECT_THAT(results[5].finding, HasSubstr("has the active session (2) on seat0"));
+    EXPECT_THAT(results[7].finding, HasSubstr("/dev/input/event10 open for scan"));
+
+    const Ran text = doctor(false);
+    EXPECT_EQ(text.status, 0);
+    EXPECT_THAT(text.out, HasSubstr("  ok    USB device: ffff:0035 at 1-1"));
+    EXPECT_THAT(text.out, ::testing::EndsWith("Every check holds.\n"));
+}
+
+// Without a reader the host's own checks still run: a technician learns
+// that the rule, udevd and the seat are ready before plugging one in.
+TEST_F(DoctorTest, WithoutAReaderTheHostChecksRunAndTheOthersAreSkipped)
+{
+    const Ran ran = doctor(true);
+    EXPECT_EQ(ran.status, 2);
+    const nlohmann::json json = ran.json();
+    EXPECT_EQ(json["status"], 2);
+    std::vector<std::string> verdicts;
+    for (const auto& check : json["checks"]) verdicts.push_back(check["verdict"]);
+    EXPECT_THAT(verdicts, ::testing::ElementsAre("fail", "skip", "skip", "pass", "pass", "pass", "skip", "skip"));
+    EXPECT_EQ(json["checks"][0]["check"], "usb_device");
+    EXPECT_THAT(json["checks"][0]["fix"].get<std::string>(), HasSubstr("lsusb -d ffff:0035"));
+    EXPECT_TRUE(json["checks"][3]["fix"].is_null());
+}
+
+// corvanectl doctor looks at this machine: with no reader on the bench its
+// first check fails, whatever the machine's rules, udevd and seat are.
+TEST_F(DoctorTest, TheCommandChecksThisMachine)
+{
+    const Ran ran = corvanectl({"doctor", "--json"});
+    EXPECT_EQ(ran.status, 2);
+    const nlohmann::json json = ran.json();
+    EXPECT_EQ(json["status"], 2);
+    ASSERT_EQ(json["checks"].size(), 8u);
+    EXPECT_EQ(json["checks"][0]["check"], "usb_device");
+    EXPECT_EQ(json["checks"][0]["verdict"], "fail");
+    const Ran text = corvanectl({"doctor"});
+    EXPECT_EQ(text.status, 2);
+    EXPECT_THAT(text.out, HasSubstr("  FAIL  USB device: no USB device with the reader's ids (ffff:0035)"));
+}
+
+TEST_F(DoctorTest, AFailureIsPrintedWithItsFixAndTheStatus)
+{
+    attachReader();
+    fs::remove(root_ / "run/udev/control");
+    const Ran ran = doctor(false);
+    EXPECT_EQ(ran.status, 3);
+    EXPECT_THAT(ran.out, HasSubstr("  FAIL  udevd and the uaccess tag: udevd is not running"));
+    EXPECT_THAT(ran.out, HasSubstr("\n        Fix: Start it: sudo systemctl start systemd-udevd"));
+    EXPECT_THAT(ran.out, HasSubstr("The first failed check is \"udevd and the uaccess tag\" (exit status 3)."));
+}
+
+// A group rule grants without the seat: a user over SSH with access by
+// group needs nothing more.
+TEST_F(DoctorTest, AccessByAGroupRuleNeedsNeitherTheTagNorTheSeat)
+{
+    attachReader();
+    write(root_ / "etc/udev/rules.d/70-rfid-reader.rules",
+          "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"FFFF\", \\\n  ATTRS{idProduct}==\"0035\", "
+          "GROUP=\"plugdev\", MODE=\"0660\"\n");
+    write(root_ / "run/udev/data/c243:0", "");
+    write(root_ / "run/systemd/seats/seat0", "");
+    write(root_ / "run/systemd/sessions/2", "REMOTE=1\n");
+    const std::vector<CheckResult> results = check();
+    for (const CheckResult& result : results)
+        EXPECT_EQ(result.verdict, Verdict::Pass) << result.id << ": " << result.finding;
+    EXPECT_THAT(results[3].finding, HasSubstr("(group or mode)"));
+}
+
+TEST_F(DoctorTest, AsRootTheSeatIsNotJudged)
+{
+    attachReader();
+    uid_ = 0;
+    const std::vector<CheckResult> results = check();
+    EXPECT_EQ(results[5].verdict, Verdict::Skip);
+    EXPECT_THAT(results[5].finding, HasSubstr("run it without sudo"));
+    EXPECT_THAT(results[2].finding, HasSubstr("as root: the user of the reader may still lack access"));
+}
+
+}  // namespace
+}  // namespace corvanectl::testing
