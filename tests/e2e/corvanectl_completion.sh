@@ -32,4 +32,7 @@ expect "corvanectl set --prefix o" "on off"
 expect "corvanectl set --ic7-formats 14H_R" "14H_Reverse"
 expect "corvanectl --all data " "read write"
 expect "corvanectl raw get --r" "--report-id"
+expect "corvanectl ledger " "list show export"
+expect "corvanectl ledger export --c" "--csv"
+expect "corvanectl apply line.json --asset" "--asset-number"
 exit $status
