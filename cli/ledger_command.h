@@ -14,6 +14,7 @@ struct LedgerQuery {
     std::string locator;
     Form form = Form::Lines;
     std::string since, station, serial, outcome;  // filters; empty: all
+    bool csv = false, json = false;               // export --csv, --json
 };
 
 // Prints the rows; returns the exit status (1 when the query or the ledger
