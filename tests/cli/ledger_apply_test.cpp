@@ -2,8 +2,12 @@
 // asset numbers, and ledgers that cannot be used or fail midway.
 #include <sqlite3.h>
 
+#include <unistd.h>
+
+#include <atomic>
 #include <fstream>
 #include <set>
+#include <thread>
 
 #include "corvanectl_fixture.h"
 #include "ledger.h"
@@ -192,6 +196,56 @@ TEST_F(LedgerApplyTest, LedgerFailingMidwayStopsWithExit5)
         EXPECT_THAT(ran.err, HasSubstr("disk is full"));
         EXPECT_EQ(!attached.requests().empty(), c.touched);
     }
+}
+
+// The station records each reader as it arrives, and stops by itself with
+// status 5, naming the reader in hand, once the ledger stops taking rows.
+TEST_F(LedgerApplyTest, StationStopsWhenTheLedgerStopsTakingRows)
+{
+    ASSERT_TRUE(ledger::Ledger::open(ledger_, ledger::Access::Write));
+    sqlite("CREATE TRIGGER full BEFORE UPDATE OF outcome ON provisioning WHEN OLD.serial = 'SECOND' "
+           "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END");
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    std::istringstream in;
+    std::ostringstream out, err;
+    std::atomic<bool> listening{false}, ended{false};
+    Streams streams{in, out, err, stop[0], [](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
+                    &listening};
+    int status = -1;
+    std::thread station([&] {
+        const std::vector<std::string> args{"corvanectl", "apply", profile_, "--watch", "--ledger", ledger_,
+                                            "--station", "line-1"};
+        std::vector<const char*> argv;
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        status = corvanectl::run(int(argv.size()), argv.data(), streams);
+        ended = true;
+    });
+    const auto waitFor = [](const std::atomic<bool>& flag) {
+        for (int i = 0; i < 30000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return flag.load();
+    };
+    ASSERT_TRUE(waitFor(listening));
+    attach({}, "FIRST");
+    bench_.announce(numbers_[0]);
+    attach({}, "SECOND");
+    bench_.announce(numbers_[1]);
+    const bool stoppedByItself = waitFor(ended);
+    if (!stoppedByItself) {
+        EXPECT_EQ(::write(stop[1], "x", 1), 1);
+    }
+    station.join();
+    ::close(stop[0]);
+    ::close(stop[1]);
+    EXPECT_TRUE(stoppedByItself) << "the station went on without its ledger";
+    EXPECT_EQ(status, 5);
+    EXPECT_THAT(out.str(), HasSubstr("(serial SECOND): failed:"));
+    EXPECT_THAT(out.str(), HasSubstr("its row stays \"started\""));
+    EXPECT_THAT(err.str(), HasSubstr("the ledger stopped taking rows; the station stops"));
+    const auto held = rows();
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].completion.outcome, ledger::Outcome::Configured);
+    EXPECT_EQ(held[1].completion.outcome, ledger::Outcome::Started);
 }
 
 // A station that died leaves "started" rows; its next start names them.
