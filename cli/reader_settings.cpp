@@ -75,26 +75,31 @@ Fault writeSettings(Steps& steps, const Settings& change)
     return {};
 }
 
-Fault verifySettings(Steps& steps, const Settings& change)
+Fault verifySettings(Steps& steps, const Settings& change, Settings* readBack)
 {
+    Settings ignored;
+    Settings& got = readBack ? *readBack : ignored;
     const std::string& node = steps.node();
     for (FormatList list : kLists) {
         const auto& wanted = change.formats(list);
         if (!wanted) continue;
         std::vector<uint8_t> held;
         if (Fault fault = readFormats(steps, list, held)) return fault;
+        got.formats(list) = held;
         if (held != *wanted)
             return {ExitStatus::ReaderRefused, node + ": " + info(list).jsonKey + " read back differ from those set"};
     }
     if (change.prefix) {
         uint8_t held = 0;
         if (Fault fault = steps.read("reading the prefix", held, &Reader::enter)) return fault;
+        got.prefix = reader::prefix::isOn(held);
         if (reader::prefix::isOn(held) != *change.prefix)
             return {ExitStatus::ReaderRefused, node + ": the prefix read back differs"};
     }
     if (change.mode) {
         uint8_t held = 0;
         if (Fault fault = steps.read("reading the mode", held, &Reader::mode)) return fault;
+        got.mode = held;
         if (held != *change.mode)
             return {ExitStatus::ReaderRefused, node + ": the mode read back differs"};
     }

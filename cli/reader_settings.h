@@ -17,7 +17,8 @@ std::string versionText(const std::vector<uint8_t>& bytes);
 Fault readSettings(Steps& steps, Settings& settings, std::string& version);
 Fault writeSettings(Steps& steps, const Settings& change);
 // Reads back what the change sets and compares; a Fault when they differ.
-Fault verifySettings(Steps& steps, const Settings& change);
+// readBack, when given, receives what was read.
+Fault verifySettings(Steps& steps, const Settings& change, Settings* readBack = nullptr);
 
 // Writes the change and, when verify, reads it back.
 ReaderJob writeSettingsJob(Settings change, bool verify);

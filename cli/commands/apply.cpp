@@ -1,7 +1,9 @@
 // corvanectl apply FILE [--watch]: writes the settings of a profile, on the
-// chosen readers or, with --watch, on each reader as it is plugged in.
+// chosen readers or, with --watch, on each reader as it is plugged in; with
+// --ledger each reader gets a row in the provisioning ledger.
 #include "command.h"
 #include "commands/station.h"
+#include "ledger_options.h"
 #include "on_readers.h"
 #include "profile_file.h"
 #include "reader_settings.h"
@@ -18,6 +20,7 @@ public:
         apply->add_option("file", profile_, "the profile, or - for standard input")->required();
         apply->add_flag("--watch", watch_, "configure each reader as it is plugged in, until Ctrl-C");
         apply->add_flag("--no-verify", noVerify_, "do not read the settings back");
+        addLedgerOptions(*apply, ledger_);
         return apply;
     }
 
@@ -25,20 +28,31 @@ public:
     {
         Settings change = settingsFromProfile(readProfile(profile_, context.io.in));
         if (change.empty()) throw InputError(profile_ + ": the profile holds no setting");
-        ReaderJob job = writeSettingsJob(std::move(change), !noVerify_);
-        if (!watch_) return runOnChosen(context, job);
-        if (context.options.readerGiven || context.options.all) {
+        if (watch_ && (context.options.readerGiven || context.options.all)) {
             context.io.err << "corvanectl: apply --watch configures each reader as it arrives; "
                               "--reader and --all do not apply\n";
             return code(ExitStatus::BadInput);
         }
-        return code(runStation(context, job).firstFailure);
+        // The ledger is opened before any reader is looked at: one that
+        // cannot be used touches none.
+        OpenedSession ledger;
+        if (Fault fault = openSession(ledger_, profile_, change, context.io.err, ledger)) {
+            context.io.err << "corvanectl: " << fault.message << '\n';
+            return code(fault.status);
+        }
+        LedgerSession* session = ledger.session.get();
+        ReaderJob job = session ? recordedSettingsJob(std::move(change), !noVerify_, *session)
+                                : writeSettingsJob(std::move(change), !noVerify_);
+        const auto lost = [session] { return session && session->lost; };
+        const int status = watch_ ? code(runStation(context, job, lost).firstFailure) : runOnChosen(context, job);
+        return lost() ? code(ExitStatus::TransferFailed) : status;
     }
 
 private:
     std::string profile_;
     bool watch_ = false;
     bool noVerify_ = false;
+    LedgerOptions ledger_;
 };
 
 }  // namespace

@@ -10,3 +10,4 @@
     X(Data)                        \
     X(Raw)                         \
     X(Doctor)
+    X(Ledger)

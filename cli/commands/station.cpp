@@ -131,7 +131,7 @@ bool receiveNext(reader::platform::HotplugWatch& watch, int stopFd, Station& sta
 
 }  // namespace
 
-StationSummary runStation(Context& context, const ReaderJob& job)
+StationSummary runStation(Context& context, const ReaderJob& job, const std::function<bool()>& stopped)
 {
     auto watch = context.hid.watch();
     if (!watch) {
@@ -143,8 +143,14 @@ StationSummary runStation(Context& context, const ReaderJob& job)
 
     Station station(context, job);
     std::optional<HotplugEvent> event;
-    while (receiveNext(**watch, context.io.stopFd, station, event))
-        if (event) station.handle(*event);
+    while (receiveNext(**watch, context.io.stopFd, station, event)) {
+        if (!event) continue;
+        station.handle(*event);
+        if (stopped && stopped()) {
+            station.lost("the ledger stopped taking rows; the station stops");
+            break;
+        }
+    }
     return station.finish();
 }
 

@@ -2,6 +2,8 @@
 // plugged in.
 #pragma once
 
+#include <functional>
+
 #include "command.h"
 #include "operations.h"
 
@@ -18,6 +20,8 @@ struct StationSummary {
 // stop descriptor of the streams becomes readable; then prints the summary.
 // The streams' watching callback, when given, is called once the watch
 // listens.
-StationSummary runStation(Context& context, const ReaderJob& job);
+// stopped, when given, is asked after each reader: true ends the station
+// with exit status 5 (the ledger stopped taking rows).
+StationSummary runStation(Context& context, const ReaderJob& job, const std::function<bool()>& stopped = {});
 
 }  // namespace corvanectl

@@ -34,4 +34,7 @@ expect "corvanectl --all data " "read write"
 expect "corvanectl raw get --r" "--report-id"
 expect "corvanectl do" "doctor"
 expect "corvanectl doctor --" "--json"
+expect "corvanectl ledger " "list show export"
+expect "corvanectl ledger export --c" "--csv"
+expect "corvanectl apply line.json --asset" "--asset-number"
 exit $status

@@ -1,0 +1,35 @@
+// apply's ledger options (--ledger, --station, --once, --asset-number) and
+// the session they open.
+#pragma once
+
+#include <CLI/CLI.hpp>
+
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "recorded_apply.h"
+
+namespace corvanectl {
+
+struct LedgerOptions {
+    std::string locator;  // empty: no ledger
+    std::string station;
+    bool once = false;
+    std::optional<int64_t> assetStart;
+};
+
+void addLedgerOptions(CLI::App& apply, LedgerOptions& options);
+
+// The station's ledger, open, with what its last run left reported on err;
+// nothing when no --ledger was given. A Fault (status 1) when the ledger
+// cannot be used: nothing was sent yet.
+struct OpenedSession {
+    std::unique_ptr<ledger::Ledger> ledger;
+    std::unique_ptr<LedgerSession> session;
+};
+Fault openSession(const LedgerOptions& options, const std::string& profilePath, const Settings& profile,
+                  std::ostream& err, OpenedSession& opened);
+
+}  // namespace corvanectl

@@ -1,0 +1,137 @@
+#include "recorded_apply.h"
+
+#include "asset_number.h"
+#include "reader_settings.h"
+#include "sha256.h"
+#include "text_output.h"
+
+namespace corvanectl {
+
+namespace {
+
+using reader::Reader;
+
+Fault lostLedger(LedgerSession& session, const std::string& what, const ledger::Error& error)
+{
+    session.lost = true;
+    return {ExitStatus::TransferFailed, what + ": the ledger stopped taking rows: " + error.message};
+}
+
+// Writes the data block and reads it back; a Fault when they differ.
+Fault writeVerifiedBlock(Steps& steps, const Reader::DataBlock& block)
+{
+    if (Fault fault = steps.write("writing the data block", &Reader::writeData, block)) return fault;
+    Reader::DataBlock held{};
+    if (Fault fault = steps.read("reading the data block", held, &Reader::readData)) return fault;
+    if (held != block) return {ExitStatus::ReaderRefused, steps.node() + ": the data block read back differs"};
+    return {};
+}
+
+// The requests of one reader, once its row is started.
+ReaderOutcome configure(Steps& steps, const Settings& change, bool verify,
+                        const std::optional<int64_t>& assetNumber, ledger::Completion& completion)
+{
+    ReaderOutcome outcome;
+    std::vector<uint8_t> version;
+    if ((outcome.fault = steps.read("reading the version", version, &Reader::version))) return outcome;
+    completion.firmware = versionText(version);
+    if ((outcome.fault = writeSettings(steps, change))) return outcome;
+    Settings readBack;
+    outcome.fault = verify ? verifySettings(steps, change, &readBack) : Fault{};
+    if (!readBack.empty()) completion.settings = toJson(readBack).dump();
+    if (outcome.fault) return outcome;
+    if (assetNumber && (outcome.fault = writeVerifiedBlock(steps, ledger::assetBlockOf(*assetNumber))))
+        return outcome;
+    outcome.result = {{"configured", true}, {"verified", verify}};
+    outcome.text = verify ? "configured and verified" : "configured";
+    if (assetNumber) {
+        outcome.result["asset_number"] = *assetNumber;
+        outcome.text += ", asset number " + std::to_string(*assetNumber);
+    }
+    outcome.text += "\n";
+    return outcome;
+}
+
+}  // namespace
+
+Fault openLedger(const std::string& locator, std::unique_ptr<ledger::Ledger>& opened)
+{
+    auto ledger = ledger::Ledger::open(locator, ledger::Access::Write);
+    if (!ledger) return {ExitStatus::BadInput, "--ledger: " + ledger.error().message};
+    opened = std::move(ledger.value());
+    return {};
+}
+
+std::string profileHash(const Settings& profile) { return ledger::sha256Hex(toJson(profile).dump()); }
+
+Fault reportInterrupted(LedgerSession& session, std::ostream& err)
+{
+    const auto left = session.ledger.takeInterrupted(session.station);
+    if (!left) return {ExitStatus::BadInput, "--ledger: " + left.error().message};
+    for (const ledger::Row& row : left.value())
+        err << "corvanectl: ledger: serial " << printable(row.attempt.serial.empty() ? "-" : row.attempt.serial)
+            << " (usb " << row.attempt.usbPath << "), started " << row.startedAt << " by station "
+            << row.station << ", was interrupted: its configuration is unknown\n";
+    return {};
+}
+
+ReaderJob recordedSettingsJob(Settings change, bool verify, LedgerSession& session)
+{
+    return [change = std::move(change), verify, &session](Steps& steps) {
+        ReaderOutcome outcome;
+        const ReaderInfo& reader = steps.reader().info();
+        if (session.lost) {
+            outcome.fault = {ExitStatus::TransferFailed,
+                             steps.node() + ": not configured: the ledger stopped taking rows"};
+            return outcome;
+        }
+        const ledger::Attempt attempt{reader.serial.value_or(""), reader.usbPath, session.profileName,
+                                      session.profileSha256};
+        if (session.once && !attempt.serial.empty()) {
+            const auto held = session.ledger.holdsConfigured(attempt.serial, attempt.profileSha256);
+            if (!held) {
+                outcome.fault = lostLedger(session, steps.node() + ": not configured", held.error());
+                return outcome;
+            }
+            if (*held) {
+                if (ledger::Status failed = session.ledger.recordSkipped(session.station, attempt,
+                                                                         {ledger::Outcome::AlreadyProvisioned}))
+                    outcome.fault = lostLedger(session, steps.node() + ": left alone", *failed);
+                outcome.result = {{"already_provisioned", true}};
+                outcome.text = "already provisioned\n";
+                return outcome;
+            }
+        }
+
+        // The row is on record before the first request reaches the reader.
+        const auto row = session.ledger.start(session.station, attempt);
+        if (!row) {
+            outcome.fault = lostLedger(session, steps.node() + ": not configured", row.error());
+            return outcome;
+        }
+        std::optional<int64_t> assetNumber;
+        if (session.assetStart) {
+            const auto number = session.ledger.assignAssetNumber(*row, *session.assetStart);
+            if (!number) {
+                outcome.fault = lostLedger(session, steps.node() + ": not configured", number.error());
+                return outcome;
+            }
+            assetNumber = *number;
+        }
+        ledger::Completion completion;
+        outcome = configure(steps, change, verify, assetNumber, completion);
+        if (outcome.fault) {
+            completion.outcome = ledger::Outcome::Failed;
+            completion.error = outcome.fault.message;
+            completion.exitStatus = code(outcome.fault.status);
+        }
+        if (ledger::Status failed = session.ledger.finish(*row, completion)) {
+            const std::string done = outcome.fault ? "failed" : "configured";
+            outcome.fault =
+                lostLedger(session, steps.node() + ": " + done + ", but its row stays \"started\"", *failed);
+        }
+        return outcome;
+    };
+}
+
+}  // namespace corvanectl

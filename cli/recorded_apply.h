@@ -1,0 +1,47 @@
+// apply with a ledger: each reader's row is written "started" before the
+// first request reaches it and completed after the read-back, so no reader
+// is ever configured without its row.
+#pragma once
+
+#include <atomic>
+#include <memory>
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "exit_status.h"
+#include "ledger.h"
+#include "operations.h"
+#include "settings.h"
+
+namespace corvanectl {
+
+struct LedgerSession {
+    ledger::Ledger& ledger;
+    std::string station;
+    std::string profileName;    // the profile's file name
+    std::string profileSha256;  // of the profile's canonical JSON
+    bool once = false;          // leave readers the ledger holds as configured with this profile
+    std::optional<int64_t> assetStart;
+    // Set when the ledger stopped taking rows: the station stops, exit 5.
+    std::atomic<bool> lost{false};
+};
+
+// Opens the ledger for apply; a Fault with exit status 1 when it cannot be
+// used. Nothing is sent to any reader before this.
+Fault openLedger(const std::string& locator, std::unique_ptr<ledger::Ledger>& opened);
+
+// The SHA-256 by which rows name a profile: of its settings as canonical
+// JSON (sorted keys, no spaces), so a re-indented file is the same profile.
+std::string profileHash(const Settings& profile);
+
+// Tells on err which readers an earlier run of this station left
+// "started" (it died midway), and marks them interrupted.
+Fault reportInterrupted(LedgerSession& session, std::ostream& err);
+
+// apply's job with the reader's row around it: the version is read for the
+// row, the change written and (when verify) read back, and with an asset
+// number its data block written and read back.
+ReaderJob recordedSettingsJob(Settings change, bool verify, LedgerSession& session);
+
+}  // namespace corvanectl

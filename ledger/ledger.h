@@ -1,0 +1,52 @@
+// The provisioning ledger as a station uses it: rows started before a
+// reader is touched and completed after, asset numbers, and what a station
+// left unfinished. Safe to use from the threads of `apply --all`.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "error.h"
+#include "record.h"
+#include "storage.h"
+
+namespace ledger {
+
+using Clock = std::function<std::chrono::system_clock::time_point()>;
+
+class Ledger {
+public:
+    // locator: a file path (SQLite) or a postgresql:// connection string.
+    // Every failure here is Failure::Unusable.
+    static Result<std::unique_ptr<Ledger>> open(const std::string& locator, Access access,
+                                                Clock clock = std::chrono::system_clock::now);
+
+    Ledger(std::unique_ptr<Storage> storage, std::string shownName, Clock clock);
+
+    // The locator as messages show it, any password masked.
+    const std::string& shownName() const { return shownName_; }
+
+    Result<RowId> start(const std::string& station, const Attempt& attempt);
+    Result<int64_t> assignAssetNumber(RowId row, int64_t start);
+    Status finish(RowId row, const Completion& completion);
+    // A row for a reader left alone, started and finished at once.
+    Status recordSkipped(const std::string& station, const Attempt& attempt, const Completion& completion);
+
+    Result<bool> holdsConfigured(const std::string& serial, const std::string& profileSha256);
+    Result<std::vector<Row>> takeInterrupted(const std::string& station);
+    Result<std::vector<Row>> rows(const RowFilter& filter);
+
+private:
+    std::unique_ptr<Storage> storage_;
+    std::string shownName_;
+    Clock clock_;
+    std::mutex mutex_;
+    // When each open row started, for its duration.
+    std::vector<std::pair<RowId, std::chrono::system_clock::time_point>> startTimes_;
+};
+
+}  // namespace ledger

@@ -1,0 +1,250 @@
+#include "postgres_storage.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <memory>
+#include <optional>
+
+#include "connection_text.h"
+#include "schema.h"
+
+namespace ledger {
+
+namespace {
+
+// An unreachable host would otherwise keep the station waiting for TCP's
+// own timeout; the connection string may set its own.
+constexpr const char* kConnectTimeoutSeconds = "10";
+
+// Taken while the schema is read and migrated: two stations opening a new
+// database at once create its tables once.
+constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7273846501)";
+
+struct ResultDeleter {
+    void operator()(PGresult* result) const { PQclear(result); }
+};
+using Answer = std::unique_ptr<PGresult, ResultDeleter>;
+
+Row rowFrom(const PGresult* result, int i)
+{
+    const auto text = [&](int column) { return std::string(PQgetvalue(result, i, column)); };
+    const auto number = [&](int column) -> std::optional<int64_t> {
+        if (PQgetisnull(result, i, column)) return std::nullopt;
+        return std::stoll(text(column));
+    };
+    Row row;
+    row.id = *number(0);
+    row.station = text(1);
+    row.startedAt = text(2);
+    row.finishedAt = text(3);
+    row.attempt = {text(4), text(5), text(6), text(7)};
+    row.completion.outcome = outcomeNamed(text(8)).value_or(Outcome::Started);
+    row.completion.firmware = text(9);
+    row.completion.settings = text(10);
+    row.completion.error = text(11);
+    row.completion.exitStatus = int(number(12).value_or(0));
+    row.durationMs = number(13);
+    row.assetNumber = number(14);
+    return row;
+}
+
+class PostgresStorage final : public Storage {
+public:
+    PostgresStorage(PGconn* connection, std::string locator)
+        : connection_(connection), locator_(std::move(locator)), shown_(masked(locator_))
+    {
+    }
+    ~PostgresStorage() override { PQfinish(connection_); }
+
+    Status bringUpToDate(Access access);
+
+    Result<RowId> insertStarted(const std::string& station, const std::string& startedAt,
+                                const Attempt& attempt) override
+    {
+        Answer answer = run("INSERT INTO provisioning (station, started_at, serial, usb_path, profile_name, "
+                            "profile_sha256, outcome) VALUES ($1, $2, $3, $4, $5, $6, 'started') RETURNING id",
+                            {station, startedAt, attempt.serial, attempt.usbPath, attempt.profileName,
+                             attempt.profileSha256});
+        if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) return lost("adding a row");
+        return RowId(std::stoll(PQgetvalue(answer.get(), 0, 0)));
+    }
+
+    Result<int64_t> allocateAssetNumber(RowId row, int64_t start) override
+    {
+        // The UPDATE locks the counter's row until COMMIT: a second station
+        // waits and then reads the value this one left.
+        if (!command("BEGIN")) return lost("taking an asset number");
+        Answer taken = run("UPDATE asset_counter SET next_number = GREATEST(next_number, $1::bigint) + 1 "
+                           "RETURNING next_number - 1",
+                           {std::to_string(start)});
+        if (PQresultStatus(taken.get()) != PGRES_TUPLES_OK || PQntuples(taken.get()) != 1)
+            return rollBack("taking an asset number");
+        const int64_t number = std::stoll(PQgetvalue(taken.get(), 0, 0));
+        Answer recorded = run("UPDATE provisioning SET asset_number = $1 WHERE id = $2",
+                              {std::to_string(number), std::to_string(row)});
+        if (PQresultStatus(recorded.get()) != PGRES_COMMAND_OK) return rollBack("recording an asset number");
+        if (!command("COMMIT")) return rollBack("taking an asset number");
+        return number;
+    }
+
+    Status complete(RowId row, const std::string& finishedAt, int64_t durationMs,
+                    const Completion& completion) override
+    {
+        const auto orNull = [](const std::string& text) { return text.empty() ? std::optional<std::string>() : text; };
+        Answer answer = run("UPDATE provisioning SET outcome = $1, finished_at = $2, duration_ms = $3, "
+                            "firmware = $4, settings = $5, error = $6, exit_status = $7 WHERE id = $8",
+                            {nameOf(completion.outcome), finishedAt, std::to_string(durationMs),
+                             orNull(completion.firmware), orNull(completion.settings), orNull(completion.error),
+                             std::to_string(completion.exitStatus), std::to_string(row)});
+        if (PQresultStatus(answer.get()) != PGRES_COMMAND_OK) return lost("completing a row");
+        return std::nullopt;
+    }
+
+    Result<bool> holdsConfigured(const std::string& serial, const std::string& profileSha256) override
+    {
+        Answer answer = run("SELECT 1 FROM provisioning WHERE serial = $1 AND profile_sha256 = $2 "
+                            "AND outcome = 'configured' LIMIT 1",
+                            {serial, profileSha256});
+        if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) return lost("looking up a serial");
+        return PQntuples(answer.get()) > 0;
+    }
+
+    Result<std::vector<Row>> markInterrupted(const std::string& station) override
+    {
+        Answer answer = run(std::string("UPDATE provisioning SET outcome = 'interrupted' "
+                                        "WHERE station = $1 AND outcome = 'started' RETURNING ") +
+                                schema::kRowColumns,
+                            {station});
+        if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) return lost("marking interrupted rows");
+        std::vector<Row> rows;
+        for (int i = 0; i < PQntuples(answer.get()); ++i) rows.push_back(rowFrom(answer.get(), i));
+        std::sort(rows.begin(), rows.end(), [](const Row& a, const Row& b) { return a.id < b.id; });
+        return rows;
+    }
+
+    Result<std::vector<Row>> rows(const RowFilter& filter) override
+    {
+        std::string where;
+        std::vector<std::optional<std::string>> values;
+        const auto add = [&](const char* column, const char* comparison, const std::string& value) {
+            values.push_back(value);
+            where += std::string(where.empty() ? " WHERE " : " AND ") + column + comparison + "$" +
+                     std::to_string(values.size());
+        };
+        if (!filter.since.empty()) add("started_at", " >= ", filter.since);
+        if (!filter.station.empty()) add("station", " = ", filter.station);
+        if (!filter.serial.empty()) add("serial", " = ", filter.serial);
+        if (filter.outcome) add("outcome", " = ", nameOf(*filter.outcome));
+        Answer answer =
+            run(std::string("SELECT ") + schema::kRowColumns + " FROM provisioning" + where + " ORDER BY id", values);
+        if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) return lost("reading rows");
+        std::vector<Row> rows;
+        for (int i = 0; i < PQntuples(answer.get()); ++i) rows.push_back(rowFrom(answer.get(), i));
+        return rows;
+    }
+
+private:
+    // A statement with its values bound as $1, $2, ...; never spliced in.
+    Answer run(const std::string& sql, const std::vector<std::optional<std::string>>& values)
+    {
+        std::vector<const char*> pointers;
+        for (const auto& value : values) pointers.push_back(value ? value->c_str() : nullptr);
+        return Answer(PQexecParams(connection_, sql.c_str(), int(pointers.size()), nullptr, pointers.data(),
+                                   nullptr, nullptr, 0));
+    }
+
+    bool command(const char* sql)
+    {
+        Answer answer(PQexec(connection_, sql));
+        const ExecStatusType status = PQresultStatus(answer.get());
+        return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
+    }
+
+    std::string reason() const
+    {
+        std::string text = PQerrorMessage(connection_);
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        return withoutPassword(text, locator_);
+    }
+
+    Error lost(const std::string& what) const { return {Failure::Lost, shown_ + ": " + what + ": " + reason()}; }
+
+    Error rollBack(const std::string& what)
+    {
+        Error error = lost(what);
+        command("ROLLBACK");
+        return error;
+    }
+
+    Status refuse(const std::string& why)
+    {
+        command("ROLLBACK");
+        return Error{Failure::Unusable, shown_ + ": " + why};
+    }
+
+    PGconn* connection_;
+    std::string locator_;
+    std::string shown_;
+};
+
+Status PostgresStorage::bringUpToDate(Access access)
+{
+    if (!command("SET client_min_messages = warning") || !command("BEGIN") || !command(kMigrationLock))
+        return refuse("cannot be read: " + reason());
+    Answer tables = run("SELECT to_regclass('ledger_schema') IS NOT NULL, to_regclass('provisioning') IS NOT NULL",
+                        {});
+    if (PQresultStatus(tables.get()) != PGRES_TUPLES_OK) return refuse("cannot be read: " + reason());
+    const bool versioned = PQgetvalue(tables.get(), 0, 0)[0] == 't';
+    const bool provisioning = PQgetvalue(tables.get(), 0, 1)[0] == 't';
+    if (!versioned && provisioning) return refuse("not a ledger (a provisioning table without a schema version)");
+    int version = 0;
+    if (versioned) {
+        Answer held = run("SELECT version FROM ledger_schema", {});
+        if (PQresultStatus(held.get()) != PGRES_TUPLES_OK || PQntuples(held.get()) != 1)
+            return refuse("not a ledger (no schema version)");
+        version = std::stoi(PQgetvalue(held.get(), 0, 0));
+    } else if (!command("CREATE TABLE ledger_schema (version INTEGER NOT NULL); INSERT INTO ledger_schema VALUES (0)")) {
+        return refuse("cannot be created: " + reason());
+    }
+    if (version > schema::kVersion)
+        return refuse("the ledger's schema version " + std::to_string(version) +
+                      " is newer than this program knows (" + std::to_string(schema::kVersion) +
+                      "); use a newer corvanectl");
+    for (const schema::Migration& migration : schema::migrations()) {
+        if (migration.toVersion <= version) continue;
+        const std::string sql = std::string(migration.postgres) + "; UPDATE ledger_schema SET version = " +
+                                std::to_string(migration.toVersion);
+        if (!command(sql.c_str()))
+            return refuse("cannot be brought to schema version " + std::to_string(migration.toVersion) + ": " +
+                          reason());
+    }
+    // Writing the version row proves the role may write before any reader
+    // is touched.
+    if (access == Access::Write && !command("UPDATE ledger_schema SET version = version"))
+        return refuse("cannot be written: " + reason());
+    if (!command("COMMIT")) return refuse("cannot be written: " + reason());
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Storage>> openPostgres(const std::string& connection, Access access)
+{
+    // The string's own values come after (and so override) the default timeout.
+    const char* keywords[] = {"connect_timeout", "dbname", nullptr};
+    const char* values[] = {kConnectTimeoutSeconds, connection.c_str(), nullptr};
+    PGconn* opened = PQconnectdbParams(keywords, values, 1);
+    if (!opened) return Error{Failure::Unusable, masked(connection) + ": out of memory"};
+    auto storage = std::make_unique<PostgresStorage>(opened, connection);
+    if (PQstatus(opened) != CONNECTION_OK) {
+        std::string text = PQerrorMessage(opened);
+        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        return Error{Failure::Unusable,
+                     masked(connection) + ": cannot connect: " + withoutPassword(text, connection)};
+    }
+    if (Status failed = storage->bringUpToDate(access)) return *failed;
+    return std::unique_ptr<Storage>(std::move(storage));
+}
+
+}  // namespace ledger

@@ -1,0 +1,317 @@
+#include "sqlite_storage.h"
+
+#include <sqlite3.h>
+#include <sys/stat.h>
+
+#include "schema.h"
+
+namespace ledger {
+
+namespace {
+
+// Another station on the same file holds the write lock for a moment at a
+// time; waiting this long for it is no failure.
+constexpr int kBusyTimeoutMs = 10000;
+
+class Statement {
+public:
+    Statement(sqlite3* db, const char* sql)
+    {
+        prepared_ = sqlite3_prepare_v2(db, sql, -1, &statement_, nullptr) == SQLITE_OK;
+    }
+    ~Statement() { sqlite3_finalize(statement_); }
+    Statement(const Statement&) = delete;
+    Statement& operator=(const Statement&) = delete;
+
+    bool prepared() const { return prepared_; }
+    void bind(int index, const std::string& text)
+    {
+        sqlite3_bind_text(statement_, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
+    }
+    void bind(int index, int64_t number) { sqlite3_bind_int64(statement_, index, number); }
+    void bindNullIfEmpty(int index, const std::string& text)
+    {
+        if (text.empty())
+            sqlite3_bind_null(statement_, index);
+        else
+            bind(index, text);
+    }
+    // SQLITE_ROW, SQLITE_DONE or an error code.
+    int step() { return prepared_ ? sqlite3_step(statement_) : SQLITE_ERROR; }
+    std::string text(int column) const
+    {
+        const auto* bytes = sqlite3_column_text(statement_, column);
+        return bytes ? std::string(reinterpret_cast<const char*>(bytes), size_t(sqlite3_column_bytes(statement_, column)))
+                     : std::string();
+    }
+    int64_t number(int column) const { return sqlite3_column_int64(statement_, column); }
+    std::optional<int64_t> optionalNumber(int column) const
+    {
+        if (sqlite3_column_type(statement_, column) == SQLITE_NULL) return std::nullopt;
+        return number(column);
+    }
+
+private:
+    sqlite3_stmt* statement_ = nullptr;
+    bool prepared_ = false;
+};
+
+Row rowFrom(const Statement& statement)
+{
+    Row row;
+    row.id = statement.number(0);
+    row.station = statement.text(1);
+    row.startedAt = statement.text(2);
+    row.finishedAt = statement.text(3);
+    row.attempt = {statement.text(4), statement.text(5), statement.text(6), statement.text(7)};
+    row.completion.outcome = outcomeNamed(statement.text(8)).value_or(Outcome::Started);
+    row.completion.firmware = statement.text(9);
+    row.completion.settings = statement.text(10);
+    row.completion.error = statement.text(11);
+    row.completion.exitStatus = int(statement.optionalNumber(12).value_or(0));
+    row.durationMs = statement.optionalNumber(13);
+    row.assetNumber = statement.optionalNumber(14);
+    return row;
+}
+
+class SqliteStorage final : public Storage {
+public:
+    SqliteStorage(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    ~SqliteStorage() override { sqlite3_close(db_); }
+
+    Status bringUpToDate(Access access);
+
+    Result<RowId> insertStarted(const std::string& station, const std::string& startedAt,
+                                const Attempt& attempt) override
+    {
+        Statement insert(db_,
+                         "INSERT INTO provisioning (station, started_at, serial, usb_path, profile_name, "
+                         "profile_sha256, outcome) VALUES (?, ?, ?, ?, ?, ?, 'started')");
+        insert.bind(1, station);
+        insert.bind(2, startedAt);
+        insert.bind(3, attempt.serial);
+        insert.bind(4, attempt.usbPath);
+        insert.bind(5, attempt.profileName);
+        insert.bind(6, attempt.profileSha256);
+        if (insert.step() != SQLITE_DONE) return lost("adding a row");
+        return RowId(sqlite3_last_insert_rowid(db_));
+    }
+
+    Result<int64_t> allocateAssetNumber(RowId row, int64_t start) override
+    {
+        // BEGIN IMMEDIATE takes the write lock before the counter is read, so
+        // two stations on one file never read the same value.
+        if (!exec("BEGIN IMMEDIATE")) return lost("taking an asset number");
+        Statement take(db_, "UPDATE asset_counter SET next_number = MAX(next_number, ?) + 1 "
+                            "RETURNING next_number - 1");
+        take.bind(1, start);
+        if (take.step() != SQLITE_ROW) return rollBack("taking an asset number");
+        const int64_t number = take.number(0);
+        if (take.step() != SQLITE_DONE) return rollBack("taking an asset number");
+        Statement record(db_, "UPDATE provisioning SET asset_number = ? WHERE id = ?");
+        record.bind(1, number);
+        record.bind(2, row);
+        if (record.step() != SQLITE_DONE) return rollBack("recording an asset number");
+        if (!exec("COMMIT")) return rollBack("taking an asset number");
+        return number;
+    }
+
+    Status complete(RowId row, const std::string& finishedAt, int64_t durationMs,
+                    const Completion& completion) override
+    {
+        Statement update(db_,
+                         "UPDATE provisioning SET outcome = ?, finished_at = ?, duration_ms = ?, firmware = ?, "
+                         "settings = ?, error = ?, exit_status = ? WHERE id = ?");
+        update.bind(1, std::string(nameOf(completion.outcome)));
+        update.bind(2, finishedAt);
+        update.bind(3, durationMs);
+        update.bindNullIfEmpty(4, completion.firmware);
+        update.bindNullIfEmpty(5, completion.settings);
+        update.bindNullIfEmpty(6, completion.error);
+        update.bind(7, int64_t(completion.exitStatus));
+        update.bind(8, row);
+        if (update.step() != SQLITE_DONE) return lost("completing a row");
+        return std::nullopt;
+    }
+
+    Result<bool> holdsConfigured(const std::string& serial, const std::string& profileSha256) override
+    {
+        Statement query(db_, "SELECT 1 FROM provisioning WHERE serial = ? AND profile_sha256 = ? "
+                             "AND outcome = 'configured' LIMIT 1");
+        query.bind(1, serial);
+        query.bind(2, profileSha256);
+        const int stepped = query.step();
+        if (stepped != SQLITE_ROW && stepped != SQLITE_DONE) return lost("looking up a serial");
+        return stepped == SQLITE_ROW;
+    }
+
+    Result<std::vector<Row>> markInterrupted(const std::string& station) override
+    {
+        if (!exec("BEGIN IMMEDIATE")) return lost("finding interrupted rows");
+        auto left = select(" WHERE station = ? AND outcome = 'started'", {station});
+        if (!left) return rollBack("finding interrupted rows");
+        Statement mark(db_, "UPDATE provisioning SET outcome = 'interrupted' "
+                            "WHERE station = ? AND outcome = 'started'");
+        mark.bind(1, station);
+        if (mark.step() != SQLITE_DONE || !exec("COMMIT")) return rollBack("marking interrupted rows");
+        for (Row& row : left.value()) row.completion.outcome = Outcome::Interrupted;
+        return left;
+    }
+
+    Result<std::vector<Row>> rows(const RowFilter& filter) override
+    {
+        std::string where;
+        std::vector<std::string> values;
+        const auto add = [&](const char* condition, const std::string& value) {
+            where += (where.empty() ? " WHERE " : " AND ") + std::string(condition);
+            values.push_back(value);
+        };
+        if (!filter.since.empty()) add("started_at >= ?", filter.since);
+        if (!filter.station.empty()) add("station = ?", filter.station);
+        if (!filter.serial.empty()) add("serial = ?", filter.serial);
+        if (filter.outcome) add("outcome = ?", nameOf(*filter.outcome));
+        return select(where, values);
+    }
+
+private:
+    Result<std::vector<Row>> select(const std::string& where, const std::vector<std::string>& values)
+    {
+        const std::string sql =
+            std::string("SELECT ") + schema::kRowColumns + " FROM provisioning" + where + " ORDER BY id";
+        Statement query(db_, sql.c_str());
+        for (size_t i = 0; i < values.size(); ++i) query.bind(int(i + 1), values[i]);
+        std::vector<Row> found;
+        int stepped;
+        while ((stepped = query.step()) == SQLITE_ROW) found.push_back(rowFrom(query));
+        if (stepped != SQLITE_DONE) return lost("reading rows");
+        return found;
+    }
+
+    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+    Error lost(const std::string& what) const
+    {
+        return {Failure::Lost, path_ + ": " + what + ": " + sqlite3_errmsg(db_)};
+    }
+
+    Error rollBack(const std::string& what)
+    {
+        Error error = lost(what);
+        exec("ROLLBACK");
+        return error;
+    }
+
+    Error unusable(const std::string& what) const
+    {
+        return {Failure::Unusable, path_ + ": " + what + ": " + sqlite3_errmsg(db_)};
+    }
+
+    sqlite3* db_;
+    std::string path_;
+};
+
+Status SqliteStorage::bringUpToDate(Access access)
+{
+    if (access == Access::Write && sqlite3_db_readonly(db_, "main") == 1)
+        return Error{Failure::Unusable, path_ + ": cannot be written"};
+    // Any first read tells a file that is no database; SQLITE_NOTADB then.
+    if (!exec("SELECT count(*) FROM sqlite_master")) {
+        const int code = sqlite3_errcode(db_);
+        if (code == SQLITE_NOTADB) return Error{Failure::Unusable, path_ + ": not a ledger (not an SQLite database)"};
+        return unusable("cannot be read");
+    }
+    if (access == Access::Write) {
+        // WAL lets `ledger list` read while a station writes; FULL makes each
+        // committed row survive a power cut, which the "started" row is for.
+        if (!exec("PRAGMA journal_mode = WAL") || !exec("PRAGMA synchronous = FULL"))
+            return unusable("cannot be written");
+    }
+    // The lock is taken before the version is read: two stations opening a
+    // new file at once migrate it once.
+    if (!exec(access == Access::Write ? "BEGIN IMMEDIATE" : "BEGIN"))
+        return unusable(access == Access::Write ? "cannot be written" : "cannot be read");
+    int version = 0;
+    {
+        Statement tables(db_, "SELECT count(*), count(*) FILTER (WHERE name = 'ledger_schema') FROM sqlite_master");
+        if (tables.step() != SQLITE_ROW) {
+            const Error error = unusable("cannot be read");
+            exec("ROLLBACK");
+            return error;
+        }
+        const bool anything = tables.number(0) > 0;
+        const bool versioned = tables.number(1) > 0;
+        if (anything && !versioned) {
+            exec("ROLLBACK");
+            return Error{Failure::Unusable, path_ + ": not a ledger (an SQLite database of something else)"};
+        }
+        if (versioned) {
+            Statement held(db_, "SELECT version FROM ledger_schema");
+            if (held.step() != SQLITE_ROW) {
+                exec("ROLLBACK");
+                return Error{Failure::Unusable, path_ + ": not a ledger (no schema version)"};
+            }
+            version = int(held.number(0));
+        } else if (!exec("CREATE TABLE ledger_schema (version INTEGER NOT NULL); "
+                         "INSERT INTO ledger_schema VALUES (0)")) {
+            const Error error = unusable("cannot be created");
+            exec("ROLLBACK");
+            return error;
+        }
+    }
+    if (version > schema::kVersion) {
+        exec("ROLLBACK");
+        return Error{Failure::Unusable, path_ + ": the ledger's schema version " + std::to_string(version) +
+                                            " is newer than this program knows (" +
+                                            std::to_string(schema::kVersion) + "); use a newer corvanectl"};
+    }
+    for (const schema::Migration& migration : schema::migrations()) {
+        if (migration.toVersion <= version) continue;
+        const std::string sql = std::string(migration.sqlite) + "; UPDATE ledger_schema SET version = " +
+                                std::to_string(migration.toVersion);
+        if (!exec(sql.c_str())) {
+            const Error error = unusable("cannot be brought to schema version " + std::to_string(migration.toVersion));
+            exec("ROLLBACK");
+            return error;
+        }
+    }
+    // Writing the version row proves the file takes writes before any
+    // reader is touched.
+    if (access == Access::Write && !exec("UPDATE ledger_schema SET version = version")) {
+        const Error error = unusable("cannot be written");
+        exec("ROLLBACK");
+        return error;
+    }
+    if (!exec("COMMIT")) {
+        const Error error = unusable("cannot be written");
+        exec("ROLLBACK");
+        return error;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+Result<std::unique_ptr<Storage>> openSqlite(const std::string& path, Access access)
+{
+    struct stat status {};
+    if (access == Access::Read && stat(path.c_str(), &status) != 0)
+        return Error{Failure::Unusable, path + ": no ledger there"};
+    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
+        return Error{Failure::Unusable, path + ": a folder, not a ledger file"};
+    sqlite3* db = nullptr;
+    const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX |
+                      (access == Access::Write ? SQLITE_OPEN_CREATE : 0);
+    if (sqlite3_open_v2(path.c_str(), &db, flags, nullptr) != SQLITE_OK) {
+        Error error{Failure::Unusable, path + ": cannot be created or opened: " +
+                                           std::string(db ? sqlite3_errmsg(db) : "out of memory")};
+        sqlite3_close(db);
+        return error;
+    }
+    sqlite3_extended_result_codes(db, 0);
+    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    auto storage = std::make_unique<SqliteStorage>(db, path);
+    if (Status failed = storage->bringUpToDate(access)) return *failed;
+    return std::unique_ptr<Storage>(std::move(storage));
+}
+
+}  // namespace ledger

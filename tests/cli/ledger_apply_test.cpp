@@ -1,0 +1,318 @@
+// apply with --ledger on virtual readers: rows around each reader, --once,
+// asset numbers, and ledgers that cannot be used or fail midway.
+#include <sqlite3.h>
+
+#include <unistd.h>
+
+#include <atomic>
+#include <fstream>
+#include <set>
+#include <thread>
+
+#include "corvanectl_fixture.h"
+#include "ledger.h"
+#include "ledger_backends.h"
+
+namespace corvanectl::testing {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+constexpr const char* kProfile = R"({"mode": "hf", "prefix": true})";
+
+class LedgerApplyTest : public CorvanectlTest {
+protected:
+    void SetUp() override
+    {
+        CorvanectlTest::SetUp();
+        profile_ = folder_.path() + "/line.json";
+        std::ofstream(profile_) << kProfile;
+        ledger_ = folder_.path() + "/ledger.sqlite";
+    }
+
+    Ran apply(std::vector<std::string> extra)
+    {
+        std::vector<std::string> args{"apply", profile_, "--ledger", ledger_, "--station", "line-1"};
+        args.insert(args.end(), extra.begin(), extra.end());
+        return corvanectl(args);
+    }
+
+    std::vector<ledger::Row> rows(const std::string& locator = "")
+    {
+        auto opened = ledger::Ledger::open(locator.empty() ? ledger_ : locator, ledger::Access::Read);
+        EXPECT_TRUE(opened) << (opened ? "" : opened.error().message);
+        if (!opened) return {};
+        auto held = opened.value()->rows({});
+        return held ? held.value() : std::vector<ledger::Row>{};
+    }
+
+    void sqlite(const char* sql)
+    {
+        sqlite3* db = nullptr;
+        sqlite3_open(ledger_.c_str(), &db);
+        ASSERT_EQ(sqlite3_exec(db, sql, nullptr, nullptr, nullptr), SQLITE_OK) << sqlite3_errmsg(db);
+        sqlite3_close(db);
+    }
+
+    testing_support::TemporaryFolder folder_;
+    std::string profile_;
+    std::string ledger_;
+};
+
+// Sixteen readers at once, one pulled out midway: a row each, the pulled
+// one failed with its reason and status, the others configured with what
+// was read back.
+TEST_F(LedgerApplyTest, AllSixteenReadersGetARowAndThePulledOneFails)
+{
+    attachMany(16);
+    const auto unplug = unplugOnFirstRequest(5);
+    const Ran ran = apply({"--all"});
+    EXPECT_EQ(ran.status, 5) << ran.err;
+
+    const auto held = rows();
+    ASSERT_EQ(held.size(), 16u);
+    std::set<std::string> serials;
+    for (const ledger::Row& row : held) {
+        SCOPED_TRACE(row.attempt.serial);
+        serials.insert(row.attempt.serial);
+        EXPECT_EQ(row.station, "line-1");
+        EXPECT_EQ(row.attempt.profileName, profile_);
+        EXPECT_EQ(row.attempt.profileSha256.size(), 64u);
+        EXPECT_FALSE(row.attempt.usbPath.empty());
+        EXPECT_FALSE(row.finishedAt.empty());
+        if (row.attempt.serial == "SN6") {
+            EXPECT_EQ(row.completion.outcome, ledger::Outcome::Failed);
+            EXPECT_EQ(row.completion.exitStatus, 5);
+            EXPECT_FALSE(row.completion.error.empty());
+        } else {
+            EXPECT_EQ(row.completion.outcome, ledger::Outcome::Configured);
+            EXPECT_EQ(row.completion.firmware, "VR-1.0.0");
+            EXPECT_EQ(nlohmann::json::parse(row.completion.settings),
+                      nlohmann::json::parse(R"({"mode": "hf", "prefix": true})"));
+        }
+    }
+    EXPECT_EQ(serials.size(), 16u);
+}
+
+// --once leaves a reader the ledger holds as configured with this profile,
+// and nothing is sent to it; another profile configures it again.
+TEST_F(LedgerApplyTest, OnceLeavesProvisionedReadersAlone)
+{
+    attachMany(2);
+    ASSERT_EQ(apply({"--all", "--once"}).status, 0);
+    const size_t requestsBefore = reader(0).requests().size();
+
+    const Ran again = apply({"--all", "--once"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_THAT(again.out, HasSubstr("already provisioned"));
+    EXPECT_EQ(reader(0).requests().size(), requestsBefore);
+
+    std::ofstream(profile_) << R"({"mode": "dual"})";
+    const Ran changed = apply({"--all", "--once"});
+    EXPECT_EQ(changed.status, 0) << changed.err;
+    EXPECT_THAT(changed.out, Not(HasSubstr("already provisioned")));
+
+    std::vector<std::string> outcomes;
+    for (const ledger::Row& row : rows()) outcomes.push_back(ledger::nameOf(row.completion.outcome));
+    EXPECT_EQ(outcomes, (std::vector<std::string>{"configured", "configured", "already provisioned",
+                                                  "already provisioned", "configured", "configured"}));
+}
+
+// Each reader's data block holds the number its row holds; none repeats.
+TEST_F(LedgerApplyTest, AssetNumbersAreWrittenIntoTheBlockAndTheRow)
+{
+    attachMany(3);
+    const Ran ran = apply({"--all", "--asset-number", "1000"});
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    std::set<int64_t> numbers;
+    for (const ledger::Row& row : rows()) {
+        ASSERT_TRUE(row.assetNumber);
+        numbers.insert(*row.assetNumber);
+        const size_t i = size_t(std::stoi(row.attempt.serial.substr(2)) - 1);
+        const auto block = reader(i).settings().block;
+        EXPECT_EQ(std::string(block.begin(), block.end()),
+                  std::string(20 - std::to_string(*row.assetNumber).size(), '0') + std::to_string(*row.assetNumber));
+    }
+    EXPECT_EQ(numbers, (std::set<int64_t>{1000, 1001, 1002}));
+}
+
+// A ledger that cannot be used stops apply with exit 1 before any request
+// reaches a reader; a password never shows, not even with -v.
+TEST_F(LedgerApplyTest, BadLedgerStopsBeforeAnyReaderIsTouched)
+{
+    attach({}, "SN1");
+    std::ofstream(folder_.path() + "/notes.txt") << "plain text, no database at all, long enough for a header\n";
+    const std::string newer = folder_.path() + "/newer.sqlite";
+    ASSERT_TRUE(ledger::Ledger::open(newer, ledger::Access::Write));
+    ledger_ = newer;
+    sqlite("UPDATE ledger_schema SET version = 99");
+    testing_support::TemporaryFolder nowhere;
+    const struct {
+        const char* name;
+        std::string locator;
+        const char* reason;
+    } cases[] = {
+        {"folder missing", folder_.path() + "/missing/ledger.sqlite", "cannot be created"},
+        {"not a ledger", folder_.path() + "/notes.txt", "not a ledger"},
+        {"newer schema", newer, "newer than this program knows"},
+        {"no server", "postgresql://station:hunter22@/ledger?host=" + nowhere.path(), "cannot connect"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ran ran = corvanectl({"-v", "apply", profile_, "--ledger", c.locator});
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_THAT(ran.err, HasSubstr(c.reason));
+        EXPECT_THAT(ran.err + ran.out, Not(HasSubstr("hunter22")));
+        EXPECT_TRUE(reader(0).requests().empty());
+    }
+}
+
+// A ledger that stops taking rows (a trigger stands in for a full disk)
+// stops apply with exit 5: before the row, the reader is left untouched;
+// after the configuration, the reader in hand is named.
+TEST_F(LedgerApplyTest, LedgerFailingMidwayStopsWithExit5)
+{
+    const struct {
+        const char* name;
+        const char* trigger;
+        bool touched;
+        const char* said;
+    } cases[] = {
+        {"row cannot be started", "BEFORE INSERT ON provisioning", false, "not configured"},
+        {"row cannot be completed", "BEFORE UPDATE OF outcome ON provisioning", true, "configured, but its row"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ledger_ = folder_.path() + "/" + c.name + ".sqlite";
+        ASSERT_TRUE(ledger::Ledger::open(ledger_, ledger::Access::Write));
+        sqlite((std::string("CREATE TRIGGER full ") + c.trigger +
+                " BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END")
+                   .c_str());
+        sim::VirtualReader& attached = attach({}, std::string("SN-") + c.name);
+        const Ran ran = apply({"--reader", std::string("SN-") + c.name});
+        EXPECT_EQ(ran.status, 5);
+        EXPECT_THAT(ran.err, HasSubstr(c.said));
+        EXPECT_THAT(ran.err, HasSubstr("disk is full"));
+        EXPECT_EQ(!attached.requests().empty(), c.touched);
+    }
+}
+
+// The station records each reader as it arrives, and stops by itself with
+// status 5, naming the reader in hand, once the ledger stops taking rows.
+TEST_F(LedgerApplyTest, StationStopsWhenTheLedgerStopsTakingRows)
+{
+    ASSERT_TRUE(ledger::Ledger::open(ledger_, ledger::Access::Write));
+    sqlite("CREATE TRIGGER full BEFORE UPDATE OF outcome ON provisioning WHEN OLD.serial = 'SECOND' "
+           "BEGIN SELECT RAISE(FAIL, 'database or disk is full'); END");
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    std::istringstream in;
+    std::ostringstream out, err;
+    std::atomic<bool> listening{false}, ended{false};
+    Streams streams{in, out, err, stop[0], [](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
+                    &listening};
+    int status = -1;
+    std::thread station([&] {
+        const std::vector<std::string> args{"corvanectl", "apply", profile_, "--watch", "--ledger", ledger_,
+                                            "--station", "line-1"};
+        std::vector<const char*> argv;
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        status = corvanectl::run(int(argv.size()), argv.data(), streams);
+        ended = true;
+    });
+    const auto waitFor = [](const std::atomic<bool>& flag) {
+        for (int i = 0; i < 30000 && !flag; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        return flag.load();
+    };
+    ASSERT_TRUE(waitFor(listening));
+    attach({}, "FIRST");
+    bench_.announce(numbers_[0]);
+    attach({}, "SECOND");
+    bench_.announce(numbers_[1]);
+    const bool stoppedByItself = waitFor(ended);
+    if (!stoppedByItself) {
+        EXPECT_EQ(::write(stop[1], "x", 1), 1);
+    }
+    station.join();
+    ::close(stop[0]);
+    ::close(stop[1]);
+    EXPECT_TRUE(stoppedByItself) << "the station went on without its ledger";
+    EXPECT_EQ(status, 5);
+    EXPECT_THAT(out.str(), HasSubstr("(serial SECOND): failed:"));
+    EXPECT_THAT(out.str(), HasSubstr("its row stays \"started\""));
+    EXPECT_THAT(err.str(), HasSubstr("the ledger stopped taking rows; the station stops"));
+    const auto held = rows();
+    ASSERT_EQ(held.size(), 2u);
+    EXPECT_EQ(held[0].completion.outcome, ledger::Outcome::Configured);
+    EXPECT_EQ(held[1].completion.outcome, ledger::Outcome::Started);
+}
+
+// A station that died leaves "started" rows; its next start names them.
+TEST_F(LedgerApplyTest, NextStartReportsWhatADeadStationLeft)
+{
+    attach({}, "SN1");
+    {
+        auto opened = ledger::Ledger::open(ledger_, ledger::Access::Write);
+        ASSERT_TRUE(opened);
+        ASSERT_TRUE(opened.value()->start("line-1", {"SN-LEFT", "3-1", "line.json", "aa"}));
+        ASSERT_TRUE(opened.value()->start("line-2", {"SN-OTHER", "3-2", "line.json", "aa"}));
+    }
+    const Ran ran = apply({});
+    EXPECT_EQ(ran.status, 0) << ran.err;
+    EXPECT_THAT(ran.err, HasSubstr("SN-LEFT"));
+    EXPECT_THAT(ran.err, HasSubstr("interrupted"));
+    EXPECT_THAT(ran.err, Not(HasSubstr("SN-OTHER")));
+    EXPECT_THAT(apply({}).err, Not(HasSubstr("SN-LEFT")));
+}
+
+// ledger list, show and export after a run with one failure.
+TEST_F(LedgerApplyTest, RowsAreListedShownAndExported)
+{
+    attachMany(2);
+    reader(1).setFault(sim::ReaderFault::ReadFails);
+    apply({"--all"});
+    const auto base = std::vector<std::string>{"ledger"};
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::vector<std::string> shown;
+        std::vector<std::string> hidden;
+    } cases[] = {
+        {"list", {"list"}, {"SN1", "SN2", "configured", "failed"}, {}},
+        {"list by outcome", {"list", "--outcome", "failed"}, {"SN2"}, {"SN1"}},
+        {"list by station", {"list", "--station", "line-9"}, {"No rows."}, {"SN1"}},
+        {"list since", {"list", "--since", "2000-01-01"}, {"SN1", "SN2"}, {}},
+        {"show", {"show", "SN1"}, {"SN1", "configured"}, {"SN2"}},
+        {"csv", {"export", "--csv"}, {"id,station,started_at", "\r\n", ",SN2,"}, {}},
+        {"json", {"export", "--json"}, {"\"serial\": \"SN1\"", "\"outcome\": \"failed\""}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<std::string> args{"ledger"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        args.insert(args.end(), {"--ledger", ledger_});
+        const Ran ran = corvanectl(args);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        for (const std::string& text : c.shown) EXPECT_THAT(ran.out, HasSubstr(text));
+        for (const std::string& text : c.hidden) EXPECT_THAT(ran.out, Not(HasSubstr(text)));
+    }
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* reason;
+    } refused[] = {
+        {"unknown outcome", {"ledger", "list", "--ledger", ledger_, "--outcome", "done"}, "none of"},
+        {"since no time", {"ledger", "list", "--ledger", ledger_, "--since", "yesterday"}, "no UTC date"},
+        {"no ledger there", {"ledger", "list", "--ledger", folder_.path() + "/absent.sqlite"}, "no ledger there"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.name);
+        const Ran ran = corvanectl(c.args);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_THAT(ran.err, HasSubstr(c.reason));
+    }
+}
+
+}  // namespace
+}  // namespace corvanectl::testing

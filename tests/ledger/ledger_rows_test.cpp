@@ -1,0 +1,223 @@
+// What a ledger records, held on SQLite and PostgreSQL alike.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <thread>
+
+#include "ledger.h"
+#include "ledger_backends.h"
+
+namespace {
+
+using namespace ledger;
+using namespace std::chrono_literals;
+using testing_support::Engine;
+
+class LedgerRows : public testing_support::EngineFixture {
+protected:
+    std::unique_ptr<Ledger> open(const std::string& locator)
+    {
+        auto opened = Ledger::open(locator, Access::Write, clock_.function());
+        EXPECT_TRUE(opened) << (opened ? "" : opened.error().message);
+        return opened ? std::move(opened.value()) : nullptr;
+    }
+
+    static Attempt attempt(const std::string& serial, const std::string& hash = "aa")
+    {
+        return {serial, "1-2.3", "line.json", hash};
+    }
+
+    static std::vector<std::string> serials(const std::vector<Row>& rows)
+    {
+        std::vector<std::string> found;
+        for (const Row& row : rows) found.push_back(row.attempt.serial);
+        return found;
+    }
+
+    testing_support::FakeClock clock_;
+};
+
+// A row must be on record as "started" before the reader is touched, and
+// carry everything once completed.
+TEST_P(LedgerRows, RowIsStartedFirstAndCompletedAfter)
+{
+    auto ledger = open(newLocator());
+    ASSERT_TRUE(ledger);
+    const auto row = ledger->start("bench-1", attempt("SN1", "0123abcd"));
+    ASSERT_TRUE(row) << row.error().message;
+
+    auto held = ledger->rows({});
+    ASSERT_TRUE(held);
+    ASSERT_EQ(held->size(), 1u);
+    EXPECT_EQ(held->front().completion.outcome, Outcome::Started);
+    EXPECT_EQ(held->front().startedAt, "2026-03-01T08:00:00.000Z");
+    EXPECT_EQ(held->front().finishedAt, "");
+
+    clock_.now += 1500ms;
+    ASSERT_FALSE(ledger->finish(*row, {Outcome::Configured, "V1.2", R"({"mode":"dual"})", "", 0}));
+    held = ledger->rows({});
+    ASSERT_TRUE(held);
+    const Row& done = held->front();
+    EXPECT_EQ(done.station, "bench-1");
+    EXPECT_EQ(done.attempt.serial, "SN1");
+    EXPECT_EQ(done.attempt.usbPath, "1-2.3");
+    EXPECT_EQ(done.attempt.profileName, "line.json");
+    EXPECT_EQ(done.attempt.profileSha256, "0123abcd");
+    EXPECT_EQ(done.completion.outcome, Outcome::Configured);
+    EXPECT_EQ(done.completion.firmware, "V1.2");
+    EXPECT_EQ(done.completion.settings, R"({"mode":"dual"})");
+    EXPECT_EQ(done.finishedAt, "2026-03-01T08:00:01.500Z");
+    EXPECT_EQ(done.durationMs, 1500);
+    EXPECT_EQ(done.assetNumber, std::nullopt);
+
+    const auto failed = ledger->start("bench-1", attempt("SN2"));
+    ASSERT_TRUE(failed);
+    ASSERT_FALSE(ledger->finish(*failed, {Outcome::Failed, "", "", "the reader went away", 5}));
+    held = ledger->rows({});
+    ASSERT_TRUE(held);
+    EXPECT_EQ(held->back().completion.error, "the reader went away");
+    EXPECT_EQ(held->back().completion.exitStatus, 5);
+}
+
+// --once skips only a reader configured before with the same profile.
+TEST_P(LedgerRows, OnlyAConfiguredRowWithTheSameProfileCounts)
+{
+    auto ledger = open(newLocator());
+    ASSERT_TRUE(ledger);
+    const auto configured = ledger->start("s", attempt("SN1", "h1"));
+    const auto failed = ledger->start("s", attempt("SN2", "h1"));
+    ASSERT_TRUE(configured && failed);
+    ASSERT_FALSE(ledger->finish(*configured, {Outcome::Configured}));
+    ASSERT_FALSE(ledger->finish(*failed, {Outcome::Failed, "", "", "refused", 4}));
+    ASSERT_FALSE(ledger->recordSkipped("s", attempt("SN3", "h1"), {Outcome::AlreadyProvisioned}));
+
+    const struct {
+        const char* serial;
+        const char* hash;
+        bool held;
+    } cases[] = {{"SN1", "h1", true}, {"SN1", "h2", false}, {"SN2", "h1", false}, {"SN3", "h1", false},
+                 {"SN9", "h1", false}};
+    for (const auto& c : cases) {
+        const auto held = ledger->holdsConfigured(c.serial, c.hash);
+        ASSERT_TRUE(held);
+        EXPECT_EQ(*held, c.held) << c.serial << " " << c.hash;
+    }
+}
+
+// Numbers start at START, go up, skip what a failed reader took and never
+// repeat, even when a later run asks for a lower START.
+TEST_P(LedgerRows, AssetNumbersGoUpFromStartAndNeverRepeat)
+{
+    auto ledger = open(newLocator());
+    ASSERT_TRUE(ledger);
+    const struct {
+        int64_t start;
+        int64_t handedOut;
+    } steps[] = {{1000, 1000}, {1000, 1001}, {5000, 5000}, {10, 5001}};
+    std::vector<RowId> rows;
+    for (const auto& step : steps) {
+        const auto row = ledger->start("s", attempt("SN" + std::to_string(rows.size())));
+        ASSERT_TRUE(row);
+        rows.push_back(*row);
+        const auto number = ledger->assignAssetNumber(*row, step.start);
+        ASSERT_TRUE(number) << number.error().message;
+        EXPECT_EQ(*number, step.handedOut) << "START " << step.start;
+        ASSERT_FALSE(ledger->finish(*row, {Outcome::Failed, "", "", "pulled out", 5}));
+    }
+    const auto held = ledger->rows({});
+    ASSERT_TRUE(held);
+    for (size_t i = 0; i < std::size(steps); ++i) EXPECT_EQ((*held)[i].assetNumber, steps[i].handedOut);
+}
+
+// Two stations on one ledger (two connections) take numbers at once.
+TEST_P(LedgerRows, TwoConnectionsNeverTakeTheSameNumber)
+{
+    const std::string locator = newLocator();
+    auto first = open(locator);
+    auto second = open(locator);
+    ASSERT_TRUE(first && second);
+    constexpr int kEach = 25;
+    std::vector<int64_t> numbers[2];
+    const auto take = [&](Ledger& ledger, std::vector<int64_t>& into) {
+        for (int i = 0; i < kEach; ++i) {
+            const auto row = ledger.start("s", attempt("SN"));
+            if (!row) return;
+            const auto number = ledger.assignAssetNumber(*row, 1);
+            if (number) into.push_back(*number);
+        }
+    };
+    std::thread other(take, std::ref(*second), std::ref(numbers[1]));
+    take(*first, numbers[0]);
+    other.join();
+    std::set<int64_t> distinct(numbers[0].begin(), numbers[0].end());
+    distinct.insert(numbers[1].begin(), numbers[1].end());
+    EXPECT_EQ(numbers[0].size() + numbers[1].size(), 2u * kEach);
+    EXPECT_EQ(distinct.size(), 2u * kEach);
+}
+
+// A station that died leaves "started" rows; its next start reports them
+// once, as interrupted, and leaves other stations' rows alone.
+TEST_P(LedgerRows, StartedRowsAreReportedInterruptedAtTheStationsNextStart)
+{
+    const std::string locator = newLocator();
+    {
+        auto died = open(locator);
+        ASSERT_TRUE(died);
+        const auto done = died->start("line-a", attempt("SN1"));
+        ASSERT_TRUE(done);
+        ASSERT_FALSE(died->finish(*done, {Outcome::Configured}));
+        ASSERT_TRUE(died->start("line-a", attempt("SN2")));
+        ASSERT_TRUE(died->start("line-b", attempt("SN3")));
+    }
+    auto next = open(locator);
+    ASSERT_TRUE(next);
+    const auto interrupted = next->takeInterrupted("line-a");
+    ASSERT_TRUE(interrupted);
+    EXPECT_EQ(serials(*interrupted), std::vector<std::string>{"SN2"});
+    const auto again = next->takeInterrupted("line-a");
+    ASSERT_TRUE(again);
+    EXPECT_TRUE(again->empty());
+    const auto rows = next->rows({});
+    ASSERT_TRUE(rows);
+    EXPECT_EQ((*rows)[1].completion.outcome, Outcome::Interrupted);
+    EXPECT_EQ((*rows)[2].completion.outcome, Outcome::Started);
+}
+
+TEST_P(LedgerRows, FiltersSelectRows)
+{
+    auto ledger = open(newLocator());
+    ASSERT_TRUE(ledger);
+    const struct {
+        const char* station;
+        const char* serial;
+        Outcome outcome;
+    } written[] = {{"a", "SN1", Outcome::Configured}, {"b", "SN2", Outcome::Failed}, {"a", "SN1", Outcome::Failed}};
+    for (const auto& row : written) {
+        clock_.now += 24h;
+        ASSERT_FALSE(ledger->recordSkipped(row.station, attempt(row.serial), {row.outcome}));
+    }
+    const struct {
+        const char* name;
+        RowFilter filter;
+        std::vector<std::string> serials;
+    } cases[] = {
+        {"none", {}, {"SN1", "SN2", "SN1"}},
+        {"since a day", {"2026-03-03"}, {"SN2", "SN1"}},
+        {"since a time", {"2026-03-04T08:00:00.000Z"}, {"SN1"}},
+        {"station", {"", "a"}, {"SN1", "SN1"}},
+        {"serial", {"", "", "SN2"}, {"SN2"}},
+        {"outcome", {"", "", "", Outcome::Failed}, {"SN2", "SN1"}},
+        {"station and outcome", {"", "a", "", Outcome::Failed}, {"SN1"}},
+        {"nothing matches", {"", "c"}, {}},
+    };
+    for (const auto& c : cases) {
+        const auto rows = ledger->rows(c.filter);
+        ASSERT_TRUE(rows);
+        EXPECT_EQ(serials(*rows), c.serials) << c.name;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Engines, LedgerRows, ::testing::Values(Engine::Sqlite, Engine::Postgres),
+                         testing_support::engineName);
+
+}  // namespace
