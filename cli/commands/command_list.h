@@ -9,5 +9,5 @@
     X(Apply)                       \
     X(Data)                        \
     X(Raw)                         \
-    X(Doctor)
+    X(Doctor)                      \
     X(Ledger)
