@@ -14,12 +14,19 @@ namespace corvanectl {
 // The reader's version bytes as text, up to the first zero.
 std::string versionText(const std::vector<uint8_t>& bytes);
 
+// Whether the command is to stop (Ctrl-C); asked before each setting.
+using StopCheck = std::function<bool()>;
+
 Fault readSettings(Steps& steps, Settings& settings, std::string& version);
-Fault writeSettings(Steps& steps, const Settings& change);
+// Writes the change, one setting after the other, into `written` as each
+// is written; stops before the next setting once stop says so.
+Fault writeSettings(Steps& steps, const Settings& change, const StopCheck& stop, Settings& written);
 // Reads back what the change sets and compares; a Fault when they differ.
 Fault verifySettings(Steps& steps, const Settings& change);
 
-// Writes the change and, when verify, reads it back.
-ReaderJob writeSettingsJob(Settings change, bool verify);
+// Writes the change and, when verify, reads it back. Stopped midway, it
+// reads back what was written and fails with Interrupted, naming what was
+// written and what was not.
+ReaderJob writeSettingsJob(Settings change, bool verify, StopCheck stop = {});
 
 }  // namespace corvanectl

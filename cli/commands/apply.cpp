@@ -1,6 +1,7 @@
 // corvanectl apply FILE [--watch]: writes the settings of a profile, on the
 // chosen readers or, with --watch, on each reader as it is plugged in.
 #include "command.h"
+#include "interrupts.h"
 #include "commands/station.h"
 #include "on_readers.h"
 #include "profile_file.h"
@@ -23,19 +24,21 @@ public:
 
     int run(Context& context) override
     {
-        Settings change = settingsFromProfile(readProfile(profile_, context.io.in));
+        Settings change = settingsFromProfile(readProfile(profile_, context.io.in), profileName());
         if (change.empty()) throw InputError(profile_ + ": the profile holds no setting");
-        ReaderJob job = writeSettingsJob(std::move(change), !noVerify_);
-        if (!watch_) return runOnChosen(context, job);
+        if (!watch_)
+            return runOnChosen(context, writeSettingsJob(std::move(change), !noVerify_, takeInterrupts(context)));
         if (context.options.readerGiven || context.options.all) {
             context.io.err << "corvanectl: apply --watch configures each reader as it arrives; "
                               "--reader and --all do not apply\n";
             return code(ExitStatus::BadInput);
         }
-        return code(runStation(context, job).firstFailure);
+        return code(runStation(context, writeSettingsJob(std::move(change), !noVerify_)).firstFailure);
     }
 
 private:
+    std::string profileName() const { return profile_ == "-" ? "standard input" : profile_; }
+
     std::string profile_;
     bool watch_ = false;
     bool noVerify_ = false;
