@@ -1,14 +1,37 @@
-// What a user reads about a reader that cannot be opened, and how to grant
-// access to it.
+// What a user reads about a reader that cannot be opened: the reason, one
+// short line per reader, and the advice on the udev rule, once. The core
+// says why; the words and the rule's place are this program's.
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "reader/reader.h"
 
 namespace corvanectl {
 
-// Why a reader cannot be opened and how to grant access.
-std::string accessAdvice(const reader::ReaderInfo& reader, int systemError);
+// Why a listed reader cannot be opened, in a few words: "permission
+// denied", "no such file or directory".
+std::string inaccessibleReason(const reader::ReaderInfo& reader);
+
+// "not accessible: permission denied"
+std::string notAccessible(const reader::ReaderInfo& reader);
+
+// Where the udev rule is for a program at programPath: the source tree's
+// when the program runs from its build tree, else where the package
+// installs it beside the program's prefix.
+struct UdevRule {
+    std::string path;
+    bool fromSources = false;
+};
+UdevRule udevRuleFor(std::string_view programPath);
+
+// The advice for readers that cannot be opened: which rule grants access
+// and the commands that install and apply it. ruleInstalled: whether the
+// installed rule is there (it is not consulted for the sources' rule).
+std::string accessAdvice(const UdevRule& rule, bool ruleInstalled);
+
+// The advice for this program, as it is installed or built.
+std::string accessAdvice();
 
 }  // namespace corvanectl

@@ -7,6 +7,7 @@
 #include "exit_status.h"
 #include "reader/reader.h"
 #include "settings.h"
+#include "usage_errors.h"
 
 #ifndef CORVANECTL_VERSION
 #define CORVANECTL_VERSION "0"
@@ -60,6 +61,21 @@ int runCommand(Command& command, const GlobalOptions& options, Streams& io)
     }
 }
 
+// The help or version asked for, or why the line is refused.
+int refused(const CLI::ParseError& error, int argc, const char* const* argv, CLI::App& app, Streams& io)
+{
+    if (error.get_exit_code() != 0) {
+        std::optional<std::string> message = unknownCommand(argc, argv, app);
+        if (!message) message = missingSubcommand(app);
+        if (message) {
+            io.err << "corvanectl: " << *message << "\nRun with --help for more information.\n";
+            return code(ExitStatus::BadInput);
+        }
+    }
+    const int status = app.exit(error, io.out, io.err);
+    return status == 0 ? code(ExitStatus::Success) : code(ExitStatus::BadInput);
+}
+
 }  // namespace
 
 int run(int argc, const char* const* argv, Streams& io)
@@ -75,8 +91,7 @@ int run(int argc, const char* const* argv, Streams& io)
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
-        const int status = app.exit(error, io.out, io.err);
-        return status == 0 ? code(ExitStatus::Success) : code(ExitStatus::BadInput);
+        return refused(error, argc, argv, app, io);
     }
     options.readerGiven = readerOption->count() > 0;
     if (options.readerGiven && options.reader.empty()) {

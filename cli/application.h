@@ -12,8 +12,9 @@ struct Streams {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
-    int stopFd = -1;  // readable when apply --watch shall end (Ctrl-C)
-    // Called once apply --watch listens for readers.
+    int stopFd = -1;  // readable once Ctrl-C or SIGTERM came, for the commands that take them
+    // Called once a command takes Ctrl-C itself through stopFd: apply
+    // --watch once it listens for readers, set and apply as they begin.
     void (*watching)(void*) = nullptr;
     void* watchingContext = nullptr;
     // Set when standard output is a terminal of this size: --all then shows

@@ -19,7 +19,8 @@ Fault faultOf(const reader::Error& error, const std::string& node, const std::st
     case Failure::OpenFailed: {
         reader::ReaderInfo reader;
         reader.node = node;
-        return {ExitStatus::NoAccess, accessAdvice(reader, error.systemError)};
+        reader.whyNot = error;
+        return {ExitStatus::NoAccess, node + ": " + notAccessible(reader)};
     }
     case Failure::Gone:
         return {ExitStatus::TransferFailed, node + ": the reader went away while " + what};

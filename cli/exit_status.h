@@ -16,6 +16,7 @@ enum class ExitStatus : int {
     ReaderRefused = 4,   // the reader refused or answered wrongly
     TransferFailed = 5,  // a transfer failed or the reader went away
     NoneChosen = 6,      // several readers and none chosen
+    Interrupted = 130,   // set or apply stopped by Ctrl-C or SIGTERM, as a shell counts SIGINT
 };
 
 inline int code(ExitStatus status) { return static_cast<int>(status); }
@@ -29,7 +30,8 @@ struct Fault {
 };
 
 // The exit status and message for an error of the core while doing `what`
-// ("setting the mode") on the reader at `node`.
+// ("setting the mode") on the reader at `node`. A reader that cannot be
+// opened gets its reason only; the advice on access is printed once, apart.
 Fault faultOf(const reader::Error& error, const std::string& node, const std::string& what);
 
 // The text --help and the manual page give for the statuses.
@@ -41,6 +43,7 @@ inline constexpr const char* kExitStatusHelp =
     "  3  a reader is there but cannot be opened\n"
     "  4  the reader refused or answered wrongly\n"
     "  5  a transfer failed or the reader went away\n"
-    "  6  several readers and none chosen\n";
+    "  6  several readers and none chosen\n"
+    "  130  set or apply stopped by Ctrl-C or SIGTERM (each reader's written settings are named)\n";
 
 }  // namespace corvanectl

@@ -21,8 +21,10 @@ struct FormatListInfo {
 
 const FormatListInfo& info(FormatList list);
 
-// Codes given as numbers start at 1, as the names' codes do.
-inline constexpr int kLowestNumber = 1;
+// Codes given as numbers: what the reader's list commands take, from 0 to
+// the list's highest code. A reader may hold a code no name stands for
+// (show prints it as its number), and a profile must carry it back.
+inline constexpr int kLowestNumber = 0;
 
 // The code of a name of this list (without regard to case), or of a decimal
 // number from kLowestNumber to the list's highest code; -1 when it is neither.

@@ -3,6 +3,7 @@
 #include <mutex>
 #include <optional>
 
+#include "access_advice.h"
 #include "parallel_run.h"
 #include "progress_display.h"
 #include "reader_choice.h"
@@ -18,6 +19,7 @@ int runOnOne(Context& context, const ReaderInfo& reader, const ReaderJob& job)
     const ReaderOutcome outcome = runOn(context.hid, reader, job, context.log);
     if (outcome.fault) {
         context.io.err << "corvanectl: " << outcome.fault.message << '\n';
+        if (outcome.fault.status == ExitStatus::NoAccess) context.io.err << accessAdvice();
         return code(outcome.fault.status);
     }
     if (context.options.json)
@@ -45,19 +47,40 @@ int reportAll(Context& context, const std::vector<ReaderInfo>& readers,
               const std::vector<ReaderOutcome>& outcomes)
 {
     int status = code(ExitStatus::Success);
+    bool inaccessible = false;
     nlohmann::json results = nlohmann::json::array();
     for (size_t i = 0; i < readers.size(); ++i) {
         results.push_back(outcomeJson(readers[i], outcomes[i]));
-        if (outcomes[i].fault && status == code(ExitStatus::Success))
+        // Stopped by a signal, the command says so whatever else failed.
+        if (outcomes[i].fault && (status == code(ExitStatus::Success) ||
+                                  outcomes[i].fault.status == ExitStatus::Interrupted))
             status = code(outcomes[i].fault.status);
+        inaccessible = inaccessible || outcomes[i].fault.status == ExitStatus::NoAccess;
     }
     if (context.options.json) context.io.out << jsonText(results, 2) << '\n';
+    // Once for all readers, not in each reader's line.
+    if (inaccessible) context.io.err << accessAdvice();
     return status;
 }
 
+// Each reader's outcome as a block, in list order.
+void printBlocks(std::ostream& out, const std::vector<ReaderInfo>& readers,
+                 const std::vector<ReaderOutcome>& outcomes)
+{
+    for (size_t i = 0; i < readers.size(); ++i) {
+        if (i > 0) out << '\n';
+        if (outcomes[i].fault)
+            out << readerName(readers[i]) << ": failed: " << oneLine(outcomes[i].fault.message) << '\n';
+        else
+            out << readerName(readers[i]) << ":\n" << outcomes[i].text;
+    }
+}
+
 // Every reader in a thread of its own: live lines on a terminal, elsewhere
-// a line each as it finishes, and JSON once all are done.
-int runOnAll(Context& context, const std::vector<ReaderInfo>& readers, const ReaderJob& job)
+// a line each as it finishes or blocks once all are done, and JSON once all
+// are done.
+int runOnAll(Context& context, const std::vector<ReaderInfo>& readers, const ReaderJob& job,
+             AllReadersText textKind)
 {
     std::optional<ProgressDisplay> display = liveDisplay(context, readers);
     std::vector<ReaderOutcome> outcomes(readers.size());
@@ -70,19 +93,21 @@ int runOnAll(Context& context, const std::vector<ReaderInfo>& readers, const Rea
         const std::string text = failed ? oneLine(outcomes[i].fault.message) : oneLine(outcomes[i].text, ";");
         if (display) {
             display->finish(i, failed, text);
-        } else if (!context.options.json) {
+        } else if (!context.options.json && textKind == AllReadersText::Lines) {
             std::lock_guard lock(printing);
             context.io.out << readerName(readers[i]) << ": " << (failed ? "failed: " : "") << text << '\n'
                            << std::flush;
         }
     });
     if (display) display->close();
+    if (!display && !context.options.json && textKind == AllReadersText::Blocks)
+        printBlocks(context.io.out, readers, outcomes);
     return reportAll(context, readers, outcomes);
 }
 
 }  // namespace
 
-int runOnChosen(Context& context, const ReaderJob& job)
+int runOnChosen(Context& context, const ReaderJob& job, AllReadersText text)
 {
     // One listing for every chosen reader: each opens from it without
     // searching again.
@@ -94,7 +119,7 @@ int runOnChosen(Context& context, const ReaderJob& job)
     if (context.log)
         for (const ReaderInfo& reader : readers) context.log->note(reader.node, "search: chose " + reader.path);
     if (!context.options.all) return runOnOne(context, readers.front(), job);
-    return runOnAll(context, readers, job);
+    return runOnAll(context, readers, job, text);
 }
 
 }  // namespace corvanectl

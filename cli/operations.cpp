@@ -12,7 +12,7 @@ ReaderOutcome runOn(reader::platform::HidPlatform& hid, const ReaderInfo& info, 
 {
     ReaderOutcome outcome;
     if (!info.accessible) {
-        outcome.fault = {ExitStatus::NoAccess, accessAdvice(info, openErrorOf(info))};
+        outcome.fault = {ExitStatus::NoAccess, info.node + ": " + notAccessible(info)};
         return outcome;
     }
     if (notice) notice("opening");

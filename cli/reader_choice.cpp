@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "on_readers.h"
 #include "reader_report.h"
 #include "verbose_observer.h"
 
@@ -39,7 +40,7 @@ Fault chooseReaders(const Context& context, std::vector<ReaderInfo>& chosen)
     if (!listed) return faultOf(listed.error(), "", "listing the readers");
     const std::vector<ReaderInfo>& readers = listed.value();
     if (context.options.readerGiven) return chooseNamed(readers, context.options.reader, chosen);
-    if (readers.empty()) return {ExitStatus::NoReader, "no reader attached"};
+    if (readers.empty()) return {ExitStatus::NoReader, std::string("no reader attached; ") + kNoReaderHint};
     if (context.options.all || readers.size() == 1) {
         chosen = readers;
         return {};

@@ -1,8 +1,8 @@
 #include "reader_report.h"
 
 #include <cstdio>
-#include <cstring>
 
+#include "access_advice.h"
 #include "text_output.h"
 
 namespace corvanectl {
@@ -17,10 +17,9 @@ std::string listLine(const ReaderInfo& reader)
     char release[8];
     std::snprintf(release, sizeof release, "%x.%02x", reader.bcdDevice >> 8, reader.bcdDevice & 0xFF);
     std::string line = std::to_string(reader.position) + "  " + reader.node + "  serial " +
-                       printable(reader.serial.value_or("-")) + "  version " + release + "  usb " +
+                       printable(reader.serial.value_or("-")) + "  release " + release + "  usb " +
                        (reader.usbPath.empty() ? "-" : reader.usbPath) + "  ";
-    return line + (reader.accessible ? "accessible"
-                                     : std::string("not accessible: ") + std::strerror(openErrorOf(reader)));
+    return line + (reader.accessible ? "accessible" : notAccessible(reader));
 }
 
 nlohmann::json outcomeJson(const ReaderInfo& reader, const ReaderOutcome& outcome)

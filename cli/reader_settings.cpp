@@ -35,6 +35,30 @@ Fault writeFormats(Steps& steps, FormatList list, const std::vector<uint8_t>& co
     return steps.write(std::string("setting ") + listName(list), setter, std::span(codes));
 }
 
+// "the ID formats, the prefix"
+std::string namesOf(const Settings& settings)
+{
+    std::string names;
+    const auto add = [&](const char* name) { names += (names.empty() ? "" : ", ") + std::string(name); };
+    for (FormatList list : kLists)
+        if (settings.formats(list)) add(listName(list));
+    if (settings.prefix) add("the prefix");
+    if (settings.mode) add("the mode");
+    return names;
+}
+
+// "the ID formats written and read back; the mode not written"
+std::string whatWasWritten(const Settings& written, const Settings& change, bool verified)
+{
+    Settings rest;
+    for (FormatList list : kLists)
+        if (!written.formats(list)) rest.formats(list) = change.formats(list);
+    if (!written.prefix) rest.prefix = change.prefix;
+    if (!written.mode) rest.mode = change.mode;
+    const std::string done = namesOf(written) + (verified ? " written and read back" : " written");
+    return (written.empty() ? std::string("nothing written") : done) + "; " + namesOf(rest) + " not written";
+}
+
 }  // namespace
 
 std::string versionText(const std::vector<uint8_t>& bytes)
@@ -61,17 +85,27 @@ Fault readSettings(Steps& steps, Settings& settings, std::string& version)
     return {};
 }
 
-Fault writeSettings(Steps& steps, const Settings& change)
+Fault writeSettings(Steps& steps, const Settings& change, const StopCheck& stop, Settings& written)
 {
+    const auto stopping = [&] { return stop && stop(); };
     for (FormatList list : kLists)
-        if (const auto& codes = change.formats(list))
+        if (const auto& codes = change.formats(list)) {
+            if (stopping()) return {};
             if (Fault fault = writeFormats(steps, list, *codes)) return fault;
-    if (change.prefix)
+            written.formats(list) = codes;
+        }
+    if (change.prefix) {
+        if (stopping()) return {};
         if (Fault fault = steps.write("setting the prefix", &Reader::setEnter,
                                       reader::prefix::valueOf(*change.prefix)))
             return fault;
-    if (change.mode)
+        written.prefix = change.prefix;
+    }
+    if (change.mode) {
+        if (stopping()) return {};
         if (Fault fault = steps.write("setting the mode", &Reader::setMode, *change.mode)) return fault;
+        written.mode = change.mode;
+    }
     return {};
 }
 
@@ -106,12 +140,22 @@ Fault verifySettings(Steps& steps, const Settings& change, Settings* readBack)
     return {};
 }
 
-ReaderJob writeSettingsJob(Settings change, bool verify)
+Fault applySettings(Steps& steps, const Settings& change, bool verify, const StopCheck& stop, Settings* readBack)
 {
-    return [change = std::move(change), verify](Steps& steps) {
+    Settings written;
+    if (Fault fault = writeSettings(steps, change, stop, written)) return fault;
+    if (verify)
+        if (Fault fault = verifySettings(steps, written, readBack)) return fault;
+    if (written != change)
+        return {ExitStatus::Interrupted, steps.node() + ": stopped; " + whatWasWritten(written, change, verify)};
+    return {};
+}
+
+ReaderJob writeSettingsJob(Settings change, bool verify, StopCheck stop)
+{
+    return [change = std::move(change), verify, stop = std::move(stop)](Steps& steps) {
         ReaderOutcome outcome;
-        if ((outcome.fault = writeSettings(steps, change))) return outcome;
-        if (verify && (outcome.fault = verifySettings(steps, change))) return outcome;
+        if ((outcome.fault = applySettings(steps, change, verify, stop))) return outcome;
         outcome.result = {{"configured", true}, {"verified", verify}};
         outcome.text = verify ? "configured and verified\n" : "configured\n";
         return outcome;

@@ -14,13 +14,24 @@ namespace corvanectl {
 // The reader's version bytes as text, up to the first zero.
 std::string versionText(const std::vector<uint8_t>& bytes);
 
+// Whether the command is to stop (Ctrl-C); asked before each setting.
+using StopCheck = std::function<bool()>;
+
 Fault readSettings(Steps& steps, Settings& settings, std::string& version);
-Fault writeSettings(Steps& steps, const Settings& change);
+// Writes the change, one setting after the other, into `written` as each
+// is written; stops before the next setting once stop says so.
+Fault writeSettings(Steps& steps, const Settings& change, const StopCheck& stop, Settings& written);
 // Reads back what the change sets and compares; a Fault when they differ.
 // readBack, when given, receives what was read.
 Fault verifySettings(Steps& steps, const Settings& change, Settings* readBack = nullptr);
 
-// Writes the change and, when verify, reads it back.
-ReaderJob writeSettingsJob(Settings change, bool verify);
+// Writes the change and, when verify, reads back what was written (into
+// readBack when given). Stopped midway, it fails with Interrupted, naming
+// what was written and what was not.
+Fault applySettings(Steps& steps, const Settings& change, bool verify, const StopCheck& stop,
+                    Settings* readBack = nullptr);
+
+// applySettings as a job for one reader.
+ReaderJob writeSettingsJob(Settings change, bool verify, StopCheck stop = {});
 
 }  // namespace corvanectl

@@ -28,16 +28,15 @@ Fault writeVerifiedBlock(Steps& steps, const Reader::DataBlock& block)
 }
 
 // The requests of one reader, once its row is started.
-ReaderOutcome configure(Steps& steps, const Settings& change, bool verify,
+ReaderOutcome configure(Steps& steps, const Settings& change, bool verify, const StopCheck& stop,
                         const std::optional<int64_t>& assetNumber, ledger::Completion& completion)
 {
     ReaderOutcome outcome;
     std::vector<uint8_t> version;
     if ((outcome.fault = steps.read("reading the version", version, &Reader::version))) return outcome;
     completion.firmware = versionText(version);
-    if ((outcome.fault = writeSettings(steps, change))) return outcome;
     Settings readBack;
-    outcome.fault = verify ? verifySettings(steps, change, &readBack) : Fault{};
+    outcome.fault = applySettings(steps, change, verify, stop, &readBack);
     if (!readBack.empty()) completion.settings = toJson(readBack).dump();
     if (outcome.fault) return outcome;
     if (assetNumber && (outcome.fault = writeVerifiedBlock(steps, ledger::assetBlockOf(*assetNumber))))
@@ -75,9 +74,9 @@ Fault reportInterrupted(LedgerSession& session, std::ostream& err)
     return {};
 }
 
-ReaderJob recordedSettingsJob(Settings change, bool verify, LedgerSession& session)
+ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, LedgerSession& session)
 {
-    return [change = std::move(change), verify, &session](Steps& steps) {
+    return [change = std::move(change), verify, stop = std::move(stop), &session](Steps& steps) {
         ReaderOutcome outcome;
         const ReaderInfo& reader = steps.reader().info();
         if (session.lost) {
@@ -119,9 +118,10 @@ ReaderJob recordedSettingsJob(Settings change, bool verify, LedgerSession& sessi
             assetNumber = *number;
         }
         ledger::Completion completion;
-        outcome = configure(steps, change, verify, assetNumber, completion);
+        outcome = configure(steps, change, verify, stop, assetNumber, completion);
         if (outcome.fault) {
-            completion.outcome = ledger::Outcome::Failed;
+            completion.outcome = outcome.fault.status == ExitStatus::Interrupted ? ledger::Outcome::Interrupted
+                                                                                  : ledger::Outcome::Failed;
             completion.error = outcome.fault.message;
             completion.exitStatus = code(outcome.fault.status);
         }

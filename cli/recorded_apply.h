@@ -12,6 +12,7 @@
 #include "exit_status.h"
 #include "ledger.h"
 #include "operations.h"
+#include "reader_settings.h"
 #include "settings.h"
 
 namespace corvanectl {
@@ -42,6 +43,6 @@ Fault reportInterrupted(LedgerSession& session, std::ostream& err);
 // apply's job with the reader's row around it: the version is read for the
 // row, the change written and (when verify) read back, and with an asset
 // number its data block written and read back.
-ReaderJob recordedSettingsJob(Settings change, bool verify, LedgerSession& session);
+ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, LedgerSession& session);
 
 }  // namespace corvanectl

@@ -44,6 +44,16 @@ uint8_t codeOf(FormatList list, std::string_view name, const std::string& where)
     throw InputError(where + ": unknown format '" + std::string(name) + "'; " + validNames(list));
 }
 
+// A format named twice in one list (by one name, or by its name and its
+// code) is a slip in the list; which place was meant is not for us to guess.
+void checkRepeated(FormatList list, const std::vector<uint8_t>& codes, const std::string& where)
+{
+    for (auto code = codes.begin(); code != codes.end(); ++code)
+        if (std::find(codes.begin(), code, *code) != code)
+            throw InputError(where + ": the format " + formatName(list, *code) +
+                             " is named twice; name each format once");
+}
+
 void checkCount(FormatList list, size_t count, const std::string& where)
 {
     if (count == 0)
@@ -52,6 +62,30 @@ void checkCount(FormatList list, size_t count, const std::string& where)
     if (count > maxCount)
         throw InputError(where + ": " + std::to_string(count) + " formats, but the reader takes at most " +
                          std::to_string(maxCount));
+}
+
+// "line 3, column 12" of the byte at a 1-based offset, as an editor counts
+// them (columns in bytes).
+std::string placeOf(std::string_view text, size_t byte)
+{
+    const std::string_view before = text.substr(0, byte > 0 ? std::min(byte - 1, text.size()) : 0);
+    const size_t lastBreak = before.rfind('\n');
+    const size_t line = size_t(std::count(before.begin(), before.end(), '\n')) + 1;
+    const size_t column = before.size() - (lastBreak == std::string_view::npos ? 0 : lastBreak + 1) + 1;
+    return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
+// The parser's account of the fault without its codes and place: from
+// "[json.exception.parse_error.101] parse error at line 3, column 12: syntax
+// error while parsing object separator - unexpected boolean literal;
+// expected ':'" the part after the dash.
+std::string whatWasWrong(const nlohmann::json::exception& error)
+{
+    std::string_view text = error.what();
+    if (const size_t id = text.find("] "); text.starts_with("[json.exception.") && id != text.npos)
+        text.remove_prefix(id + 2);
+    if (const size_t dash = text.find(" - "); dash != text.npos) text.remove_prefix(dash + 3);
+    return std::string(text);
 }
 
 }  // namespace
@@ -92,6 +126,7 @@ std::vector<uint8_t> parseFormatList(FormatList list, std::string_view text)
         start = comma + 1;
     }
     checkCount(list, codes.size(), where);
+    checkRepeated(list, codes, where);
     return codes;
 }
 
@@ -120,7 +155,7 @@ bool parsePrefix(std::string_view word)
     throw InputError("--prefix: '" + std::string(word) + "' is not one of: " + joined(words));
 }
 
-Settings settingsFromProfile(std::string_view text)
+Settings settingsFromProfile(std::string_view text, const std::string& source)
 {
     // The parser keeps the last of two equal keys; which of two settings a
     // hand-edited profile meant is not for us to guess.
@@ -136,10 +171,12 @@ Settings settingsFromProfile(std::string_view text)
     nlohmann::json profile;
     try {
         profile = nlohmann::json::parse(text, refuseRepeatedKeys);
+    } catch (const nlohmann::json::parse_error& error) {
+        throw InputError(source + ", " + placeOf(text, error.byte) + ": not valid JSON: " + whatWasWrong(error));
     } catch (const nlohmann::json::exception& error) {
-        // The parser's message names the line and column; a number beyond
-        // every type (1e400) is refused as out of range, without a line.
-        throw InputError(std::string("the profile is not valid JSON: ") + error.what());
+        // A number beyond every type (1e400) is refused as out of range,
+        // without a place.
+        throw InputError(source + ": not valid JSON: " + whatWasWrong(error));
     }
     return settingsFromJson(profile);
 }
@@ -169,6 +206,7 @@ Settings settingsFromJson(const nlohmann::json& profile)
                                      std::string(name.type_name()));
             }
             checkCount(*list, codes.size(), where);
+            checkRepeated(*list, codes, where);
             settings.formats(*list) = codes;
         } else if (key == "prefix") {
             if (!value.is_boolean())

@@ -43,8 +43,8 @@ std::string modeWord(uint8_t mode);                      // its number when it h
 bool parsePrefix(std::string_view word);                 // "on" or "off"
 
 // A profile: what `show --json` prints, any subset of its setting keys;
-// "version" and "lf" are ignored.
-Settings settingsFromProfile(std::string_view text);
+// "version" and "lf" are ignored. source names it in messages (its file).
+Settings settingsFromProfile(std::string_view text, const std::string& source);
 Settings settingsFromJson(const nlohmann::json& profile);
 
 // The settings' keys as `show --json` prints them.

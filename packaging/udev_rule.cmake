@@ -1,19 +1,7 @@
 # The udev rule goes where udev reads rules: udev's own folder when its
 # pkg-config file says where, else lib/udev/rules.d under the prefix. Its
 # number stays below 73, where the seat's uaccess tag is turned into access.
-set(READER_UDEV_RULES_DIR "" CACHE STRING
-  "Folder for the udev rule (default: udev's own, else <prefix>/lib/udev/rules.d)")
-
-if(READER_UDEV_RULES_DIR)
-  set(udev_rules_dir ${READER_UDEV_RULES_DIR})
-else()
-  pkg_get_variable(udev_dir udev udevdir)
-  if(udev_dir)
-    set(udev_rules_dir ${udev_dir}/rules.d)
-  else()
-    set(udev_rules_dir lib/udev/rules.d)
-  endif()
-endif()
+set(udev_rules_dir ${READER_UDEV_RULES_INSTALL_DIR})  # see cmake/UdevRulesDir.cmake
 
 cmake_path(ABSOLUTE_PATH udev_rules_dir BASE_DIRECTORY ${CMAKE_INSTALL_PREFIX}
   NORMALIZE OUTPUT_VARIABLE udev_rules_path)
@@ -26,4 +14,4 @@ if(NOT udev_rules_path IN_LIST folders_udev_reads)
     "(or set READER_UDEV_RULES_DIR).")
 endif()
 
-install(FILES 70-rfid-reader.rules DESTINATION ${udev_rules_dir} COMPONENT udev_rule)
+install(FILES ${READER_UDEV_RULE_NAME} DESTINATION ${udev_rules_dir} COMPONENT udev_rule)

@@ -2,6 +2,7 @@
 // chosen readers or, with --watch, on each reader as it is plugged in; with
 // --ledger each reader gets a row in the provisioning ledger.
 #include "command.h"
+#include "interrupts.h"
 #include "commands/station.h"
 #include "ledger_options.h"
 #include "on_readers.h"
@@ -26,7 +27,7 @@ public:
 
     int run(Context& context) override
     {
-        Settings change = settingsFromProfile(readProfile(profile_, context.io.in));
+        Settings change = settingsFromProfile(readProfile(profile_, context.io.in), profileName());
         if (change.empty()) throw InputError(profile_ + ": the profile holds no setting");
         if (watch_ && (context.options.readerGiven || context.options.all)) {
             context.io.err << "corvanectl: apply --watch configures each reader as it arrives; "
@@ -41,14 +42,19 @@ public:
             return code(fault.status);
         }
         LedgerSession* session = ledger.session.get();
-        ReaderJob job = session ? recordedSettingsJob(std::move(change), !noVerify_, *session)
-                                : writeSettingsJob(std::move(change), !noVerify_);
+        // Ctrl-C finishes the setting in flight on the chosen readers; the
+        // station stops between readers as before.
+        const StopCheck stop = watch_ ? StopCheck{} : takeInterrupts(context);
+        ReaderJob job = session ? recordedSettingsJob(std::move(change), !noVerify_, stop, *session)
+                                : writeSettingsJob(std::move(change), !noVerify_, stop);
         const auto lost = [session] { return session && session->lost; };
         const int status = watch_ ? code(runStation(context, job, lost).firstFailure) : runOnChosen(context, job);
         return lost() ? code(ExitStatus::TransferFailed) : status;
     }
 
 private:
+    std::string profileName() const { return profile_ == "-" ? "standard input" : profile_; }
+
     std::string profile_;
     bool watch_ = false;
     bool noVerify_ = false;

@@ -1,7 +1,9 @@
 // corvanectl list: the attached readers, one a line or as JSON.
 #include <cstring>
 
+#include "access_advice.h"
 #include "command.h"
+#include "on_readers.h"
 #include "reader_choice.h"
 #include "reader_report.h"
 #include "text_output.h"
@@ -29,15 +31,13 @@ nlohmann::json listJson(const std::vector<ReaderInfo>& readers)
 
 void printList(std::ostream& out, const std::vector<ReaderInfo>& readers)
 {
-    if (readers.empty()) out << "No reader attached.\n";
+    if (readers.empty()) out << "No reader attached.\n" << kNoReaderHint << ".\n";
     bool inaccessible = false;
     for (const ReaderInfo& reader : readers) {
         out << listLine(reader) << '\n';
         inaccessible = inaccessible || !reader.accessible;
     }
-    if (inaccessible)
-        out << "A reader that is not accessible needs the udev rule 70-rfid-reader.rules "
-               "(see corvanectl(1)).\n";
+    if (inaccessible) out << accessAdvice();
 }
 
 class ListCommand final : public Command {

@@ -41,7 +41,10 @@ public:
         raw->require_subcommand(1);
         send_ = raw->add_subcommand("send", "send one feature report");
         send_->add_option("hex", hex_, "the report in hex, report id first")->required();
-        CLI::App* get = raw->add_subcommand("get", "read one feature report");
+        CLI::App* get = raw->add_subcommand(
+            "get", "read one feature report and print the bytes fetched; byte 0 is the report id in the "
+                   "newer command set's answers, the answer frame's first byte in the older set's (the reader "
+                   "puts it there)");
         get->add_option("--report-id", reportId_, "the report id asked for (default 1)")->check(CLI::Range(0, 255));
         for (CLI::App* sub : {raw, send_, get}) sub->fallthrough();
         return raw;

@@ -1,6 +1,7 @@
 // corvanectl set: writes the settings given, and only those, then reads
 // them back.
 #include "command.h"
+#include "interrupts.h"
 #include "on_readers.h"
 #include "reader_settings.h"
 
@@ -22,7 +23,11 @@ public:
         return set_;
     }
 
-    int run(Context& context) override { return runOnChosen(context, writeSettingsJob(change(), !noVerify_)); }
+    int run(Context& context) override
+    {
+        Settings settings = change();
+        return runOnChosen(context, writeSettingsJob(std::move(settings), !noVerify_, takeInterrupts(context)));
+    }
 
 private:
     // The settings given, checked; InputError when one is bad or none is given.

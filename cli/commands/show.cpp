@@ -45,7 +45,7 @@ std::string describe(const Settings& settings, const std::string& version)
             text += (text.empty() ? "" : ", ") + formatName(list, code);
         return text.empty() ? std::string("(none)") : text;
     };
-    return "version: " + printable(version) + "\nID formats: " + names(FormatList::Id) +
+    return "firmware: " + printable(version) + "\nID formats: " + names(FormatList::Id) +
            "\nIC formats (4UID): " + names(FormatList::Ic) +
            "\nIC formats (7UID): " + names(FormatList::Ic7) +
            "\nprefix: " + std::string(reader::prefix::wordOf(settings.prefix.value_or(false))) +
@@ -60,11 +60,12 @@ void addOlder(ReaderOutcome& outcome, const OlderSettings& older)
                             {"ic2_format", older.ic7Format},
                             {"mode", older.mode},
                             {"data", hexBytes(older.block, "")}};
-    outcome.text += "LF version: " + printable(older.version) +
-                    "\nLF ID format: " + std::to_string(older.idFormat) +
-                    "\nLF IC format: " + std::to_string(older.icFormat) +
-                    "\nLF IC2 format: " + std::to_string(older.ic7Format) +
-                    "\nLF mode: " + std::to_string(older.mode) +
+    // The older set's one value per list is a code of the same list.
+    outcome.text += "LF firmware: " + printable(older.version) +
+                    "\nLF ID format: " + formatName(FormatList::Id, older.idFormat) +
+                    "\nLF IC format: " + formatName(FormatList::Ic, older.icFormat) +
+                    "\nLF IC2 format: " + formatName(FormatList::Ic7, older.ic7Format) +
+                    "\nLF mode: " + modeWord(older.mode) +
                     "\nLF data: " + hexBytes(older.block, "") + "\n";
 }
 
@@ -97,7 +98,8 @@ public:
     int run(Context& context) override
     {
         const bool withOlder = withOlder_;
-        return runOnChosen(context, [withOlder](Steps& steps) { return show(steps, withOlder); });
+        return runOnChosen(context, [withOlder](Steps& steps) { return show(steps, withOlder); },
+                           AllReadersText::Blocks);
     }
 
 private:

@@ -7,6 +7,7 @@
 #include <set>
 #include <string>
 
+#include "access_advice.h"
 #include "reader_report.h"
 #include "text_output.h"
 
@@ -40,6 +41,12 @@ ReaderOutcome configureArrived(Context& context, const ReaderInfo& arrived, cons
         return outcome;
     }
     return runOn(context.hid, arrived, job, context.log);
+}
+
+// The station names the udev rule in the line of each reader it cannot open.
+std::string withAdvice(const Fault& fault)
+{
+    return fault.status == ExitStatus::NoAccess ? fault.message + ". " + accessAdvice() : fault.message;
 }
 
 // The station's own state: the readers configured and not yet unplugged,
@@ -95,7 +102,7 @@ private:
             out << jsonText(outcomeJson(reader, outcome)) << '\n';
         else
             out << readerName(reader) << ": "
-                << (outcome.fault ? "failed: " + oneLine(outcome.fault.message)
+                << (outcome.fault ? "failed: " + oneLine(withAdvice(outcome.fault))
                                   : outcome.text.substr(0, outcome.text.find('\n')))
                 << '\n';
         out << std::flush;

@@ -60,13 +60,6 @@ public:
     OlderCommandSet older{hid, connection};
 };
 
-std::string accessHint(const ReaderInfo& reader)
-{
-    return "grant access to " + reader.node +
-           " with the udev rule: sudo cp packaging/70-rfid-reader.rules /etc/udev/rules.d/ && "
-           "sudo udevadm control --reload && sudo udevadm trigger";
-}
-
 Selector Selector::parse(std::string_view text)
 {
     Selector selector;

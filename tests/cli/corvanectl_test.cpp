@@ -1,5 +1,7 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "corvanectl_fixture.h"
@@ -30,6 +32,8 @@ TEST_F(CorvanectlTest, ListWithNoReaderSaysSoAndSucceeds)
     const Ran run = corvanectl({"list"});
     EXPECT_EQ(run.status, 0);
     EXPECT_THAT(run.out, HasSubstr("No reader attached."));
+    // ... and how to find out why.
+    EXPECT_THAT(run.out, HasSubstr("corvanectl doctor"));
     const Ran json = corvanectl({"list", "--json"});
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.json(), nlohmann::json::array());
@@ -59,7 +63,9 @@ TEST_F(CorvanectlTest, ListShowsEachReaderWithItsNodeSerialAndAccess)
 
     const Ran human = corvanectl({"list"});
     EXPECT_THAT(human.out, HasSubstr("1  /dev/hidraw0  serial A100"));
-    EXPECT_THAT(human.out, HasSubstr("3  /dev/hidraw2  serial C300"));
+    EXPECT_THAT(human.out, HasSubstr("3  /dev/hidraw2  serial C300  release "));
+    // "version" is the firmware's text, which show prints; list has the USB release.
+    EXPECT_THAT(human.out, Not(HasSubstr("version")));
 }
 
 TEST_F(CorvanectlTest, ShowReadsEverySettingByName)
@@ -80,6 +86,7 @@ TEST_F(CorvanectlTest, ShowReadsEverySettingByName)
     EXPECT_FALSE(shown.contains("lf"));
 
     const Ran human = corvanectl({"show"});
+    EXPECT_THAT(human.out, HasSubstr("firmware: VR-2.3.4\n"));
     EXPECT_THAT(human.out, HasSubstr("ID formats: V, 9\n"));
     EXPECT_THAT(human.out, HasSubstr("mode: hf\n"));
 }
@@ -96,6 +103,12 @@ TEST_F(CorvanectlTest, ShowLfAddsTheOlderCommandSet)
     EXPECT_EQ(lf["id_format"], 3);
     EXPECT_EQ(lf["mode"], 2);
     EXPECT_EQ(lf["data"], "abababababababababababababababababababab");
+
+    // For people the older set's codes by the names of the same lists.
+    const Ran human = corvanectl({"show", "--lf"});
+    for (const char* line : {"LF firmware: VR-2.3.4\n", "LF ID format: V\n", "LF IC format: MFL\n",
+                             "LF IC2 format: 14H_Reverse\n", "LF mode: hf\n"})
+        EXPECT_THAT(human.out, HasSubstr(line));
 }
 
 TEST_F(CorvanectlTest, ShowsAnEmptyVersionText)
@@ -125,7 +138,7 @@ TEST_F(CorvanectlTest, TextFromTheReaderCannotBreakJsonOrTheTerminal)
 
     const Ran human = corvanectl({"show"});
     ASSERT_EQ(human.status, 0) << human.err;
-    EXPECT_THAT(human.out, HasSubstr("version: VR\\x1B]0;owned\\x07\\xFF\\xC3\n"));
+    EXPECT_THAT(human.out, HasSubstr("firmware: VR\\x1B]0;owned\\x07\\xFF\\xC3\n"));
     const Ran listed = corvanectl({"list"});
     EXPECT_THAT(listed.out, HasSubstr("serial S\\x1B[2J1 "));
     const Ran all = corvanectl({"--all", "show"});
@@ -214,6 +227,7 @@ TEST_F(CorvanectlTest, BadInputIsRefusedWithAMessageAndNothingSent)
         {"prefix word", {"set", "--prefix", "yes"}, "", "'yes' is not one of: on, off"},
         {"nothing to set", {"set"}, "", "nothing to set"},
         {"malformed profile", {"apply", "-"}, "{\n  \"mode\": \"lf\",\n  \"prefix\" true\n}", "line 3"},
+        {"place of a stray character", {"apply", "-"}, "{\n  @}", "standard input, line 2, column 3: not valid JSON"},
         {"number beyond any type", {"apply", "-"}, "{\"id_formats\": [1e400]}", "not valid JSON"},
         {"unknown key", {"apply", "-"}, "{\"mode\": \"lf\", \"beep\": true}", "unknown key \"beep\""},
         {"key given twice", {"apply", "-"}, "{\"mode\": \"lf\",\n \"lf\": {\"mode\": 1},\n \"mode\": \"hf\"}", "key \"mode\" is given twice"},
@@ -222,8 +236,8 @@ TEST_F(CorvanectlTest, BadInputIsRefusedWithAMessageAndNothingSent)
         {"format in profile", {"apply", "-"}, "{\"ic7_formats\": [\"MFD\"]}", "'MFD' is a format of --ic-formats"},
         {"empty profile", {"apply", "-"}, "{\"version\": \"x\"}", "holds no setting"},
         {"profile not an object", {"apply", "-"}, "[1]", "must be a JSON object"},
-        {"missing file", {"apply", "/nonexistent/profile.json"}, "", "cannot be read"},
-        {"profile that is a folder", {"apply", "/"}, "", "/: cannot be read"},
+        {"missing file", {"apply", "/nonexistent/profile.json"}, "", "profile.json: cannot be read: no such file or directory"},
+        {"profile that is a folder", {"apply", "/"}, "", "/: cannot be read: is a directory"},
         {"profile without end", {"apply", "/dev/zero"}, "", "larger than 1 MiB"},
         {"empty reader text", {"--reader", "", "show"}, "", "an empty text names no reader"},
         {"short data block", {"data", "write", std::string(38, '0')}, "", "19 bytes given; the data block takes exactly 20"},
@@ -232,12 +246,21 @@ TEST_F(CorvanectlTest, BadInputIsRefusedWithAMessageAndNothingSent)
         {"unknown option", {"show", "--colour"}, "", "--colour"},
         {"reader and all", {"--reader", "1", "--all", "show"}, "", "excludes"},
         {"no command", {}, "", "subcommand"},
+        {"format named twice", {"set", "--id-formats", "A,V,a"}, "", "--id-formats: the format A is named twice"},
+        {"format by name and code", {"set", "--ic-formats", "MFD,1"}, "", "the format MFD is named twice"},
+        {"format twice in a profile", {"apply", "-"}, "{\"id_formats\": [\"V\", 3]}", "key \"id_formats\": the format V is named twice"},
+        {"number above the list's codes", {"apply", "-"}, "{\"id_formats\": [\"10\"]}", "unknown format '10'"},
+        {"mistyped command", {"shwo"}, "", "unknown command 'shwo'; the commands, the closest first: show, set, raw, list, data, apply"},
+        {"mistyped after options", {"-r", "2", "--json", "daat"}, "", "unknown command 'daat'; the commands, the closest first: data,"},
+        {"data without its command", {"data"}, "", "data needs one of its commands: read, write"},
+        {"raw without its command", {"--all", "raw"}, "", "raw needs one of its commands: send, get"},
     };
     for (const BadInput& bad : cases) {
         SCOPED_TRACE(bad.name);
         const Ran run = corvanectl(bad.args, bad.input);
         EXPECT_EQ(run.status, 1);
         EXPECT_THAT(run.err + run.out, HasSubstr(bad.message));
+        EXPECT_THAT(run.err, Not(HasSubstr("json.exception")));
     }
     EXPECT_TRUE(virtualReader.requests().empty());
 }
@@ -247,6 +270,7 @@ TEST_F(CorvanectlTest, NoReaderIsStatusTwo)
     const Ran run = corvanectl({"show"});
     EXPECT_EQ(run.status, 2);
     EXPECT_THAT(run.err, HasSubstr("no reader attached"));
+    EXPECT_THAT(run.err, HasSubstr("corvanectl doctor"));
     attach({}, "HERE");
     const Ran unmatched = corvanectl({"--reader", "ELSEWHERE", "show"});
     EXPECT_EQ(unmatched.status, 2);
@@ -437,7 +461,7 @@ TEST_F(CorvanectlTest, AllReportsAReaderUnpluggedMidwayAndConfiguresTheOthers)
         EXPECT_EQ(reader(i).settings().enter, 1);
     }
     const Ran human = corvanectl({"--all", "show"});
-    EXPECT_THAT(human.out, HasSubstr("/dev/hidraw0 (serial SN1): version: VR-1.0.0;"));
+    EXPECT_THAT(human.out, HasSubstr("/dev/hidraw0 (serial SN1):\nfirmware: VR-1.0.0\n"));
 }
 
 // With --all the status is that of the first reader that failed, in the
@@ -547,6 +571,136 @@ TEST_F(CorvanectlTest, HelpAndVersion)
     const Ran version = corvanectl({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_THAT(version.out, HasSubstr("corvanectl "));
+    // raw get prints what was fetched: byte 0 is not always the report id.
+    const Ran rawGet = corvanectl({"raw", "get", "--help"});
+    EXPECT_THAT(rawGet.out, HasSubstr("byte 0 is the report id in the newer command set's answers, "
+                                      "the answer frame's first byte in the older set's"));
+}
+
+// A pipe or a file gets each reader as show prints it, under a line naming
+// the reader, in list order whichever finished first; a reader that failed
+// gets its one line.
+TEST_F(CorvanectlTest, AllShowOnAPipePrintsABlockPerReaderInListOrder)
+{
+    attach(distinctSettings(), "SN1");
+    attach({}, "SN2", sim::ReaderFault::WrongCheckByte);
+    attach({}, "SN3");
+    const Ran first = corvanectl({"--reader", "1", "show"});
+    const Ran third = corvanectl({"--reader", "3", "show"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    ASSERT_EQ(third.status, 0) << third.err;
+
+    const Ran all = corvanectl({"--all", "show"});
+    EXPECT_EQ(all.status, 4);
+    EXPECT_THAT(all.out, ::testing::StartsWith("/dev/hidraw0 (serial SN1):\n" + first.out +
+                                               "\n/dev/hidraw1 (serial SN2): failed: /dev/hidraw1: "));
+    EXPECT_THAT(all.out, ::testing::EndsWith(")\n\n/dev/hidraw2 (serial SN3):\n" + third.out));
+    EXPECT_EQ(std::count(all.out.begin(), all.out.end(), '\n'),
+              std::count(first.out.begin(), first.out.end(), '\n') +
+                  std::count(third.out.begin(), third.out.end(), '\n') + 5);
+}
+
+// With --all each reader that cannot be opened gets one short line; the
+// advice on the udev rule comes once, after them.
+TEST_F(CorvanectlTest, AllGivesAShortLinePerInaccessibleReaderAndTheAdviceOnce)
+{
+    attachMany(3);
+    for (const char* node : {"/dev/hidraw0", "/dev/hidraw2"}) {
+        const std::string path = bench_.root() + node;
+        ASSERT_EQ(::unlink(path.c_str()), 0);
+        ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);  // there, but not to be opened
+    }
+    const Ran all = corvanectl({"--all", "set", "--mode", "hf"});
+    EXPECT_EQ(all.status, 3);
+    EXPECT_THAT(all.out, HasSubstr("/dev/hidraw0 (serial SN1): failed: /dev/hidraw0: not accessible: is a directory\n"));
+    EXPECT_THAT(all.out, HasSubstr("/dev/hidraw2 (serial SN3): failed: /dev/hidraw2: not accessible: is a directory\n"));
+    EXPECT_THAT(all.out, HasSubstr("/dev/hidraw1 (serial SN2): configured and verified\n"));
+    EXPECT_THAT(all.out, Not(HasSubstr("udev")));
+    const Ran list = corvanectl({"list"});
+    EXPECT_THAT(list.out, HasSubstr("serial SN1  release 1.00  usb "));
+    EXPECT_THAT(list.out, HasSubstr("not accessible: is a directory\n"));
+    for (const Ran* run : {&all, &list}) {
+        const std::string text = run->out + run->err;
+        // Run from the build tree: the rule in the sources, by a path that
+        // works from any folder.
+        const size_t advice = text.find("sudo cp /");
+        ASSERT_NE(advice, std::string::npos) << text;
+        EXPECT_EQ(text.find("sudo cp", advice + 1), std::string::npos) << "advised twice:\n" << text;
+        EXPECT_THAT(text, HasSubstr("/packaging/70-rfid-reader.rules /etc/udev/rules.d/\n"));
+    }
+}
+
+// A reader may hold codes no table names (0 is one every list command
+// takes): show --json prints them as numbers and apply writes them back,
+// so a copy is exact.
+TEST_F(CorvanectlTest, CodesNoTableNamesCopyExactly)
+{
+    sim::ReaderSettings unnamed;
+    unnamed.idFormats = {0, 9, 1};
+    unnamed.icFormats = {0};
+    unnamed.ic7Formats = {4, 0};
+    attach(unnamed, "SOURCE");
+    sim::VirtualReader& target = attach({}, "TARGET");
+    const Ran shown = corvanectl({"--reader", "SOURCE", "show", "--json"});
+    ASSERT_EQ(shown.status, 0) << shown.err;
+    EXPECT_EQ(shown.json()["id_formats"], nlohmann::json({"0", "9", "A"}));
+    const Ran applied = corvanectl({"--reader", "TARGET", "apply", "-"}, shown.out);
+    ASSERT_EQ(applied.status, 0) << applied.err;
+    EXPECT_EQ(target.settings().idFormats, unnamed.idFormats);
+    EXPECT_EQ(target.settings().icFormats, unnamed.icFormats);
+    EXPECT_EQ(target.settings().ic7Formats, unnamed.ic7Formats);
+}
+
+// Ctrl-C or SIGTERM during set: the setting being written is finished and
+// read back, the rest is not sent, and the reader's line says which is
+// which (exit 130). A signal before the first setting sends nothing.
+TEST_F(CorvanectlTest, SetStoppedBySignalFinishesTheSettingInFlightAndNamesTheRest)
+{
+    struct Case {
+        const char* name;
+        bool signalFirst;  // before the command runs, else once the first setting is sent
+        std::vector<int> commands;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"during the first setting", false, {0x08, 0x09},
+         "stopped; the ID formats written and read back; the prefix, the mode not written"},
+        {"before any setting", true, {}, "stopped; nothing written; the ID formats, the prefix, the mode not written"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        sim::VirtualReader& virtualReader = attach();
+        int stop[2];
+        ASSERT_EQ(::pipe(stop), 0);
+        const char byte = 1;
+        if (c.signalFirst) {
+            ASSERT_EQ(::write(stop[1], &byte, 1), 1);
+        }
+        std::jthread signaller([&](std::stop_token done) {
+            while (!c.signalFirst && !done.stop_requested() && virtualReader.requests().empty())
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!c.signalFirst && !done.stop_requested()) {
+                EXPECT_EQ(::write(stop[1], &byte, 1), 1);
+            }
+        });
+        std::vector<const char*> argv = {"corvanectl", "set", "--id-formats", "B13", "--prefix", "on", "--mode", "lf"};
+        std::istringstream in;
+        std::ostringstream out, err;
+        bool tookSignals = false;
+        Streams streams{in, out, err, stop[0], [](void* took) { *static_cast<bool*>(took) = true; }, &tookSignals};
+        const int status = corvanectl::run(int(argv.size()), argv.data(), streams);
+        signaller.request_stop();
+        signaller.join();
+        EXPECT_EQ(status, 130);
+        EXPECT_TRUE(tookSignals);
+        EXPECT_THAT(err.str(), ::testing::MatchesRegex("corvanectl: /dev/hidraw[0-9]: " + c.line + "\n"));
+        EXPECT_EQ(commandsReceived(virtualReader), c.commands);
+        EXPECT_EQ(virtualReader.settings().enter, 0);
+        EXPECT_EQ(virtualReader.settings().mode, 3);
+        ::close(stop[0]);
+        ::close(stop[1]);
+        bench_.unplug(numbers_.back());
+    }
 }
 
 }  // namespace

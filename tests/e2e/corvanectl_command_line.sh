@@ -46,4 +46,15 @@ if [ "$got" -ne 130 ]; then
 else
     echo "ok: Ctrl-C ends an ordinary command"
 fi
+# set takes Ctrl-C itself: the setting in flight is finished, the rest is
+# named and not sent (status 130). Six settings take well over a second.
+"$reader_sim" -- bash -c 'set -m; "$1" set --id-formats A,V --ic-formats MFD --ic7-formats 14H_Reverse \
+    --mode lf --prefix on >/dev/null 2>"$2" & pid=$!
+    sleep 0.3; kill -INT $pid; wait $pid' _ "$corvanectl" "$work/err"
+got=$?
+if [ "$got" -ne 130 ] || ! grep -q "stopped; .* not written" "$work/err"; then
+    echo "FAIL: Ctrl-C during set: exit $got: $(cat "$work/err")"; status=1
+else
+    echo "ok: Ctrl-C during set stops after the setting in flight and says what was written"
+fi
 exit $status

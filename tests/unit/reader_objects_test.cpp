@@ -98,7 +98,7 @@ TEST_F(ReaderObjectsTest, ListingShowsEveryReaderAndWhyOneCannotBeOpened)
     EXPECT_EQ(readers[1].whyNot->failure, Failure::AccessDenied);
     EXPECT_EQ(readers[1].whyNot->systemError, EACCES);
     EXPECT_EQ(readers[1].whyNot->subject, "/dev/hidraw2");
-    EXPECT_NE(accessHint(readers[1]).find("udev"), std::string::npos);
+    EXPECT_EQ(readers[1].whyNot->describe(), "permission denied on /dev/hidraw2 (Permission denied)");
 
     EXPECT_EQ(readers[2].featureReportLength, 64);
     EXPECT_TRUE(readers[2].accessible);

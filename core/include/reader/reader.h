@@ -33,11 +33,10 @@ struct ReaderInfo {
     uint16_t bcdDevice = 0;        // the release number
     uint16_t featureReportLength = 0;
     bool accessible = false;       // can be opened for reading and writing
-    std::optional<Error> whyNot;   // when not accessible: AccessDenied or OpenFailed + errno
+    // When not accessible, why: AccessDenied, Gone or OpenFailed, the errno
+    // and the node. What to do about it is for the program to say.
+    std::optional<Error> whyNot;
 };
-
-// How to grant access to a reader whose node cannot be opened: the udev rule.
-std::string accessHint(const ReaderInfo& reader);
 
 // Every attached reader. The observer, when given, sees the search.
 Result<std::vector<ReaderInfo>> listReaders(platform::HidPlatform& hid,

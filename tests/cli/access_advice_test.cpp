@@ -1,0 +1,62 @@
+// The advice for a reader that cannot be opened names the udev rule where
+// it is for the program that runs: installed beside the program, or in the
+// sources for a program run from its build tree.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "access_advice.h"
+
+namespace corvanectl {
+namespace {
+
+using ::testing::HasSubstr;
+using ::testing::Not;
+
+TEST(AccessAdvice, NamesTheRuleWhereTheProgramFindsIt)
+{
+    // The installed package's program: the rule under the same prefix
+    // (Debian's udev folder, wherever udev's pkg-config file points).
+    const UdevRule installed = udevRuleFor("/usr/bin/corvanectl");
+    EXPECT_EQ(installed.path, "/usr/lib/udev/rules.d/70-rfid-reader.rules");
+    EXPECT_FALSE(installed.fromSources);
+
+    // This test runs from the build tree, as a program built there does.
+    const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();
+    const UdevRule sources = udevRuleFor(self);
+    EXPECT_TRUE(sources.fromSources);
+    EXPECT_TRUE(std::filesystem::exists(sources.path)) << sources.path;
+    EXPECT_EQ(std::filesystem::path(sources.path).filename(), "70-rfid-reader.rules");
+}
+
+TEST(AccessAdvice, SaysWhatToDoForWhereTheRuleIs)
+{
+    const std::string installedRule = "/usr/lib/udev/rules.d/70-rfid-reader.rules";
+    const struct {
+        const char* name;
+        UdevRule rule;
+        bool ruleInstalled;
+        std::vector<std::string> says;
+        std::vector<std::string> saysNot;
+    } cases[] = {
+        {"from the sources", {"/src/packaging/70-rfid-reader.rules", true}, false,
+         {"sudo cp /src/packaging/70-rfid-reader.rules /etc/udev/rules.d/\n", "sudo udevadm control --reload"},
+         {"apt"}},
+        {"package not installed", {installedRule, false}, false,
+         {installedRule, "sudo apt install librfid-reader1\n"},
+         {"sudo cp", "packaging/"}},
+        {"rule installed", {installedRule, false}, true,
+         {installedRule, "sudo udevadm control --reload && sudo udevadm trigger\n", "at the seat"},
+         {"sudo cp", "apt", "packaging/"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string advice = accessAdvice(c.rule, c.ruleInstalled);
+        for (const std::string& text : c.says) EXPECT_THAT(advice, HasSubstr(text));
+        for (const std::string& text : c.saysNot) EXPECT_THAT(advice, Not(HasSubstr(text)));
+    }
+}
+
+}  // namespace
+}  // namespace corvanectl
