@@ -17,6 +17,8 @@ public:
         CLI::App* apply = line.add_subcommand("apply", "write the settings of a profile (show --json output)");
         apply->add_option("file", profile_, "the profile, or - for standard input")->required();
         apply->add_flag("--watch", watch_, "configure each reader as it is plugged in, until Ctrl-C");
+        apply->add_flag("--include-attached", includeAttached_,
+                        "with --watch: configure the readers attached when it starts, first");
         apply->add_flag("--no-verify", noVerify_, "do not read the settings back");
         return apply;
     }
@@ -25,6 +27,9 @@ public:
     {
         Settings change = settingsFromProfile(readProfile(profile_, context.io.in));
         if (change.empty()) throw InputError(profile_ + ": the profile holds no setting");
+        if (includeAttached_ && !watch_)
+            throw InputError("--include-attached belongs to --watch; without it apply configures the "
+                             "attached reader (or every one with --all)");
         ReaderJob job = writeSettingsJob(std::move(change), !noVerify_);
         if (!watch_) return runOnChosen(context, job);
         if (context.options.readerGiven || context.options.all) {
@@ -32,12 +37,13 @@ public:
                               "--reader and --all do not apply\n";
             return code(ExitStatus::BadInput);
         }
-        return code(runStation(context, job).firstFailure);
+        return code(runStation(context, job, includeAttached_).firstFailure);
     }
 
 private:
     std::string profile_;
     bool watch_ = false;
+    bool includeAttached_ = false;
     bool noVerify_ = false;
 };
 

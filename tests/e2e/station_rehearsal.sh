@@ -31,13 +31,15 @@ cleanup() {
 trap cleanup EXIT
 fail=0
 control=$work/readers
+# Each station line starts with its time stamp: UTC, to the millisecond.
+stamp='[0-9]{4}-[01][0-9]-[0-3][0-9]T[0-2][0-9]:[0-5][0-9]:[0-6][0-9]\.[0-9]{3}Z '
 
 # Waits until FILE holds a line matching the pattern. The bound only keeps a
 # run that went astray from hanging the suite; the virtual readers answer
 # in milliseconds.
 wait_for() {  # file, grep pattern, what is awaited
     for _ in $(seq 600); do
-        grep -q -- "$2" "$1" 2>/dev/null && return 0
+        grep -E -q -- "$2" "$1" 2>/dev/null && return 0
         sleep 0.05
     done
     echo "FAIL: never saw $3 (\"$2\" in $(basename "$1"))"
@@ -101,32 +103,50 @@ fi
 # --- The station: a reader attached before it starts, readers plugged in
 # and pulled out while it runs.
 echo '{"mode": "lf"}' >"$work/profile.json"
-"$reader_sim" --control "$control" -- "$corvanectl" apply "$work/profile.json" --watch \
-    >"$work/out" 2>"$work/err" &
+"$reader_sim" --report "$work/report" --control "$control" -- \
+    "$corvanectl" apply "$work/profile.json" --watch >"$work/out" 2>"$work/err" &
 sim_pid=$!
-if wait_for "$work/err" "^Waiting for readers" "the station listening"; then
+if wait_for "$work/err" "^${stamp}Waiting for readers" "the station listening"; then
+    wait_for "$work/out" "^${stamp}/dev/hidraw0 \(serial VR0001\): already attached, left alone \(--include-attached configures it\)$" \
+        "the attached reader named at the start"
     command plug
-    wait_for "$work/out" "^/dev/hidraw1 (serial VR0002): configured and verified$" \
+    wait_for "$work/out" "^${stamp}/dev/hidraw1 \(serial VR0002\): configured and verified$" \
         "the plugged reader configured, with its default serial"
     command "plug serial=BENCH-7"
-    wait_for "$work/out" "^/dev/hidraw2 (serial BENCH-7): configured and verified$" \
+    wait_for "$work/out" "^${stamp}/dev/hidraw2 \(serial BENCH-7\): configured and verified$" \
         "the reader with a serial given configured"
     command "pull BENCH-7"
     wait_for "$work/err" "^reader-sim: pulled out reader 3: /dev/hidraw2, serial BENCH-7$" \
         "the reader pulled out"
     # Plugged in again, the same reader is a new device to the station.
     command "plug serial=BENCH-7"
-    wait_for "$work/out" "^/dev/hidraw3 (serial BENCH-7): configured and verified$" \
+    wait_for "$work/out" "^${stamp}/dev/hidraw3 \(serial BENCH-7\): configured and verified$" \
         "the reader plugged in again configured again"
     command "plug serial="
-    wait_for "$work/out" "^/dev/hidraw4: configured and verified$" "a reader without a serial configured"
+    wait_for "$work/out" "^${stamp}/dev/hidraw4: configured and verified$" "a reader without a serial configured"
     finish
     [ "$status" -eq 0 ] || { echo "FAIL: the station ended with $status"; fail=1; }
-    grep -q "^Readers configured: 4, failed: 0$" "$work/out" ||
+    grep -E -q "^${stamp}Readers configured: 4, failed: 0$" "$work/out" ||
         { echo "FAIL: the summary:"; cat "$work/out"; fail=1; }
-    # The reader attached before the station started is left alone.
-    ! grep -q "hidraw0" "$work/out" || { echo "FAIL: the attached reader was configured"; fail=1; }
+    # The reader attached before the station started was left alone.
+    ! grep -q "^request:" "$work/report" || { echo "FAIL: the attached reader was configured"; fail=1; }
+    grep -E -v -q "^${stamp}" "$work/out" && { echo "FAIL: a station line without its stamp:"; cat "$work/out"; fail=1; }
     [ "$fail" -eq 0 ] && echo "ok: the station configured each reader plugged in while it ran"
+fi
+
+# --- With --include-attached, the attached readers are configured first.
+"$reader_sim" --readers 2 --report "$work/report" --control "$control" -- \
+    "$corvanectl" --json apply "$work/profile.json" --watch --include-attached >"$work/out" 2>"$work/err" &
+sim_pid=$!
+if wait_for "$work/out" '"serial":"VR0002"' "the second attached reader configured"; then
+    command plug
+    wait_for "$work/out" '"serial":"VR0003"' "the plugged reader configured"
+    finish
+    [ "$status" -eq 0 ] || { echo "FAIL: the station ended with $status"; fail=1; }
+    grep -q "^mode: 1$" "$work/report" || { echo "FAIL: the first attached reader not set:"; cat "$work/report"; fail=1; }
+    [ "$(grep -c '"ok":true' "$work/out")" -eq 3 ] && [ "$(grep -E -c '"time":"[0-9-]{10}T[0-9:.]{12}Z"' "$work/out")" -eq 4 ] ||
+        { echo "FAIL: --include-attached:"; cat "$work/out"; fail=1; }
+    [ "$fail" -eq 0 ] && echo "ok: --include-attached configured the attached readers first"
 fi
 [ ! -e "$control" ] || { echo "FAIL: the control FIFO reader-sim made is left behind"; fail=1; }
 exit "$fail"
