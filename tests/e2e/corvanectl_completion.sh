@@ -32,4 +32,5 @@ expect "corvanectl set --prefix o" "on off"
 expect "corvanectl set --ic7-formats 14H_R" "14H_Reverse"
 expect "corvanectl --all data " "read write"
 expect "corvanectl raw get --r" "--report-id"
+expect "corvanectl apply p.json --watch --i" "--include-attached"
 exit $status
