@@ -85,4 +85,11 @@ std::string accessAdvice()
     return accessAdvice(rule, !rule.fromSources && ::access(rule.path.c_str(), F_OK) == 0);
 }
 
+std::string accessAdviceOnce(const std::vector<reader::ReaderInfo>& readers)
+{
+    std::string nodes;
+    for (const reader::ReaderInfo& reader : readers) nodes += (nodes.empty() ? "" : ", ") + reader.node;
+    return nodes + " cannot be opened for reading and writing. " + accessAdvice();
+}
+
 }  // namespace corvanectl

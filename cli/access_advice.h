@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "reader/reader.h"
 
@@ -33,5 +34,9 @@ std::string accessAdvice(const UdevRule& rule, bool ruleInstalled);
 
 // The advice for this program, as it is installed or built.
 std::string accessAdvice();
+
+// The advice given once after several readers (at least one) that could
+// not be opened: which ones, and how to grant access.
+std::string accessAdviceOnce(const std::vector<reader::ReaderInfo>& readers);
 
 }  // namespace corvanectl

@@ -2,6 +2,7 @@
 // reporting. main() hands it the process's streams; tests hand it strings.
 #pragma once
 
+#include <chrono>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -24,6 +25,8 @@ struct Streams {
         unsigned rows = 24;
     };
     std::optional<Terminal> terminal;
+    // The wall clock the station stamps its lines with; null: the system's.
+    std::chrono::system_clock::time_point (*now)() = nullptr;
 };
 
 // Runs one command line; returns the exit status.

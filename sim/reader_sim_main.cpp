@@ -1,11 +1,14 @@
 // reader-sim: runs a program on a machine with virtual readers.
 //
-//   reader-sim [--readers N] [--report FILE] [--unplug-after N] -- PROGRAM [ARGS...]
+//   reader-sim [--readers N] [--control PATH] [--report FILE] [--unplug-after N]
+//              -- PROGRAM [ARGS...]
 //
 // The readers sit on a umockdev test bed as hidraw devices; the program and
 // everything it loads see them as real readers. When the program ends, the
 // requests the first reader received and its settings are written to FILE.
-// With --unplug-after, the first reader is pulled out midway.
+// With --unplug-after, the first reader is pulled out midway. With
+// --control, readers are plugged in and pulled out while the program runs,
+// by commands written to a FIFO (control_language.h).
 // Exits with the program's status; 2 for a usage error, 1 when the bench or
 // the report fails.
 #include <signal.h>
@@ -18,25 +21,36 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "bench_rack.h"
+#include "control_fifo.h"
 #include "umockdev_bench.h"
 
 namespace {
 
 constexpr char kPreload[] = "libumockdev-preload.so.0";
 
-constexpr char kUsage[] =
-    "usage: reader-sim [--readers N] [--report FILE] [--unplug-after N] -- PROGRAM [ARGS...]\n"
+constexpr char kUsageHead[] =
+    "usage: reader-sim [--readers N] [--control PATH] [--report FILE] [--unplug-after N]\n"
+    "                  -- PROGRAM [ARGS...]\n"
     "\n"
     "Runs PROGRAM on a machine with virtual RFID readers (vendor ffff, product\n"
     "0035) attached as hidraw devices, so the configuration window and the\n"
     "libraries can be tried without a reader. Only PROGRAM and what it starts\n"
     "see the readers. Exits with PROGRAM's status.\n"
     "\n"
-    "  --readers N         attach N virtual readers (default 1)\n"
+    "  --readers N         attach N virtual readers (default 1; 0 with --control);\n"
+    "                      their serial numbers are VR0001, VR0002 and on\n"
+    "  --control PATH      while PROGRAM runs, plug readers in and pull them out\n"
+    "                      by writing commands to the FIFO PATH (made if need\n"
+    "                      be), one a line; each is announced as the kernel\n"
+    "                      announces a USB device, and answered on standard error:\n";
+
+constexpr char kUsageTail[] =
     "  --report FILE       when PROGRAM ends, write to FILE every request the\n"
     "                      first reader received and the settings it holds\n"
     "  --unplug-after N    pull the first reader out when a request arrives\n"
@@ -46,12 +60,32 @@ constexpr char kUsage[] =
     "  -h, --help          show this text and exit\n"
     "  --                  ends the options; PROGRAM and its arguments follow\n"
     "\n"
-    "Example: reader-sim -- corvane\n";
+    "Examples:\n"
+    "  reader-sim -- corvane\n"
+    "  Rehearse a provisioning station: in one terminal\n"
+    "    reader-sim --control /tmp/readers -- corvanectl apply profile.json --watch\n"
+    "  and in a second one\n"
+    "    echo plug > /tmp/readers\n"
+    "    echo 'plug serial=BENCH-7' > /tmp/readers\n"
+    "    echo 'pull 2' > /tmp/readers\n";
+
+void printUsage(std::FILE* to)
+{
+    std::fputs(kUsageHead, to);
+    // The control commands, under the option that takes them.
+    const std::string commands = sim::controlCommands();
+    for (size_t start = 0; start < commands.size();) {
+        const size_t end = commands.find('\n', start);
+        std::fprintf(to, "                    %s\n", commands.substr(start, end - start).c_str());
+        start = end + 1;
+    }
+    std::fputs(kUsageTail, to);
+}
 
 int usageError(const char* problem, const char* argument)
 {
     std::fprintf(stderr, "reader-sim: %s%s\n", problem, argument);
-    std::fputs(kUsage, stderr);
+    printUsage(stderr);
     return 2;
 }
 
@@ -77,10 +111,13 @@ std::string hexList(const std::vector<uint8_t>& bytes)
     return text;
 }
 
-bool writeReport(const std::string& file, const sim::VirtualReader& reader)
+// An empty report when no reader was ever plugged in.
+bool writeReport(const std::string& file, const sim::VirtualReader* first)
 {
-    const sim::ReaderSettings s = reader.settings();
     std::ofstream out(file, std::ios::trunc);
+    if (!first) return bool(out);
+    const sim::VirtualReader& reader = *first;
+    const sim::ReaderSettings s = reader.settings();
     for (const auto& request : reader.requests()) out << "request: " << hexList(request) << "\n";
     // Scripts read these keys; ic2-formats is the 7UID list, named as it always was.
     out << "id-formats: " << hexList(s.idFormats) << "\n"
@@ -143,7 +180,7 @@ int main(int argc, char** argv)
 {
     for (int a = 1; a < argc && std::strcmp(argv[a], "--") != 0; ++a) {
         if (!std::strcmp(argv[a], "--help") || !std::strcmp(argv[a], "-h")) {
-            std::fputs(kUsage, stdout);
+            printUsage(stdout);
             return 0;
         }
     }
@@ -160,12 +197,16 @@ int main(int argc, char** argv)
 
     long readers = 1;
     std::string report;
+    std::string control;
     std::optional<size_t> unplugAfter;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (!std::strcmp(argv[i], "--readers") && i + 1 < argc) {
-            if (!parseNumber(argv[++i], 1, 64, readers))
-                return usageError("--readers takes a number from 1 to 64, not ", argv[i]);
+            if (!parseNumber(argv[++i], 0, 64, readers))
+                return usageError("--readers takes a number from 1 to 64 (0 with --control), not ",
+                                  argv[i]);
+        } else if (!std::strcmp(argv[i], "--control") && i + 1 < argc && *argv[i + 1]) {
+            control = argv[++i];
         } else if (!std::strcmp(argv[i], "--report") && i + 1 < argc) {
             report = argv[++i];
         } else if (!std::strcmp(argv[i], "--unplug-after") && i + 1 < argc) {
@@ -178,6 +219,8 @@ int main(int argc, char** argv)
         }
     }
     if (i + 1 >= argc) return usageError("no program to run", "");
+    // Without a way to plug one in, a machine without readers tries nothing.
+    if (readers == 0 && control.empty()) return usageError("--readers 0 needs --control", "");
 
     // A report that cannot be written is found out before the program runs.
     if (!report.empty() && !std::ofstream(report, std::ios::trunc)) {
@@ -187,16 +230,32 @@ int main(int argc, char** argv)
     }
 
     sim::ReaderBench bench;
-    std::vector<sim::VirtualReader> virtualReaders(static_cast<size_t>(readers));
-    for (auto& reader : virtualReaders)
-        if (bench.add({.reader = &reader,
-                       .unplugAfterRequests = &reader == &virtualReaders[0] ? unplugAfter
-                                                                             : std::nullopt}) < 0) {
+    if (!bench.usable()) {
+        std::fprintf(stderr, "reader-sim: cannot set up the umockdev test bed (is umockdev installed?)\n");
+        return 1;
+    }
+    sim::BenchRack rack(bench, unplugAfter);
+    for (long n = 0; n < readers; ++n)
+        if (std::holds_alternative<sim::Refusal>(rack.plug(std::nullopt))) {
             std::fprintf(stderr, "reader-sim: cannot attach a virtual reader (is umockdev installed?)\n");
             return 1;
         }
-    std::fprintf(stderr, "reader-sim: %ld virtual reader(s) attached as /dev/hidraw0%s\n", readers,
-                 readers > 1 ? " and up" : "");
+    if (readers > 0)
+        std::fprintf(stderr, "reader-sim: %ld virtual reader(s) attached as /dev/hidraw0%s\n", readers,
+                     readers > 1 ? " and up" : "");
+
+    std::unique_ptr<sim::ControlFifo> controlFifo;
+    if (!control.empty()) {
+        auto opened = sim::ControlFifo::open(control);
+        if (const auto* refusal = std::get_if<sim::Refusal>(&opened)) {
+            std::fprintf(stderr, "reader-sim: %s\n", refusal->reason.c_str());
+            return 1;
+        }
+        controlFifo = std::move(std::get<std::unique_ptr<sim::ControlFifo>>(opened));
+        controlFifo->start(rack, stderr);
+        std::fprintf(stderr, "reader-sim: plug readers in and pull them out with commands to %s"
+                             " (echo help > %s)\n", control.c_str(), control.c_str());
+    }
 
     // A SIGCHLD ignored by whoever started reader-sim would leave no status
     // to wait for.
@@ -221,7 +280,8 @@ int main(int argc, char** argv)
         return 1;
     }
     runningProgram = 0;
-    if (!report.empty() && !writeReport(report, virtualReaders[0])) {
+    if (controlFifo) controlFifo->stop();
+    if (!report.empty() && !writeReport(report, rack.first())) {
         std::fprintf(stderr, "reader-sim: cannot write the report %s\n", report.c_str());
         return 1;
     }

@@ -35,6 +35,13 @@ struct ReaderBench::Attached {
 
 namespace {
 
+// umockdev sends a device's "remove" uevent itself from 0.18.4 on.
+#ifdef UMOCKDEV_ANNOUNCES_REMOVAL
+constexpr bool kUmockdevAnnouncesRemoval = true;
+#else
+constexpr bool kUmockdevAnnouncesRemoval = false;
+#endif
+
 bool addRecords(UMockdevTestbed* testbed, const std::string& records)
 {
     GError* error = nullptr;
@@ -149,6 +156,13 @@ ReaderBench::ReaderBench()
     }
 }
 
+ReaderBench::Attached* ReaderBench::find(int number) const
+{
+    std::lock_guard lock(attachedMutex_);
+    if (number < 0 || size_t(number) >= attached_.size()) return nullptr;
+    return attached_[size_t(number)].get();
+}
+
 ReaderBench::~ReaderBench()
 {
     for (auto& node : attached_) {
@@ -194,16 +208,19 @@ int ReaderBench::add(const DeviceSpec& interface)
         return -1;
     }
     const int n = node->number;
+    std::lock_guard lock(attachedMutex_);
     attached_.push_back(std::move(node));
     return n;
 }
 
 void ReaderBench::unplug(int number)
 {
-    if (!testbed_ || number < 0 || size_t(number) >= attached_.size()) return;
-    Attached& node = *attached_[size_t(number)];
+    Attached* found = find(number);
+    if (!testbed_ || !found) return;
+    Attached& node = *found;
     {
         std::lock_guard lock(node.mutex);
+        if (node.unplugged) return;
         node.unplugged = true;
     }
     // The kernel takes the whole USB device away, children first.
@@ -214,9 +231,42 @@ void ReaderBench::unplug(int number)
 
 void ReaderBench::announce(int number)
 {
-    if (!testbed_ || number < 0 || size_t(number) >= attached_.size()) return;
-    const std::string syspath = "/sys" + attached_[size_t(number)]->paths.hidraw;
+    const Attached* node = find(number);
+    if (!testbed_ || !node) return;
+    const std::string syspath = "/sys" + node->paths.hidraw;
     umockdev_testbed_uevent(testbed_, syspath.c_str(), "add");
+}
+
+void ReaderBench::pull(int number)
+{
+    Attached* node = find(number);
+    if (!testbed_ || !node) return;
+    {
+        std::lock_guard lock(node->mutex);
+        if (node->unplugged) return;
+    }
+    // umockdev builds an event from the device's sysfs files, so the removals
+    // are announced while they are still there; newer umockdev announces
+    // them itself when it removes a device.
+    if (!kUmockdevAnnouncesRemoval)
+        for (const std::string* path : {&node->paths.hidraw, &node->paths.hidDevice,
+                                        &node->paths.usbInterface, &node->paths.usbDevice})
+            umockdev_testbed_uevent(testbed_, ("/sys" + *path).c_str(), "remove");
+    unplug(number);
+}
+
+bool ReaderBench::present(int number) const
+{
+    const Attached* node = find(number);
+    if (!node) return false;
+    std::lock_guard lock(node->mutex);
+    return !node->unplugged;
+}
+
+std::string ReaderBench::node(int number) const
+{
+    const Attached* node = find(number);
+    return node ? node->devnode : std::string();
 }
 
 std::string ReaderBench::root() const
@@ -230,10 +280,10 @@ std::string ReaderBench::root() const
 
 size_t ReaderBench::longestTransfer(int number) const
 {
-    if (number < 0 || size_t(number) >= attached_.size()) return 0;
-    const Attached& node = *attached_[size_t(number)];
-    std::lock_guard lock(node.mutex);
-    return node.longestTransfer;
+    const Attached* node = find(number);
+    if (!node) return 0;
+    std::lock_guard lock(node->mutex);
+    return node->longestTransfer;
 }
 
 }  // namespace sim

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -26,17 +27,27 @@ public:
     ReaderBench& operator=(const ReaderBench&) = delete;
 
     // Adds a USB HID interface with its hidraw node; returns the node's
-    // number (its node is /dev/hidraw<n>).
+    // number (its node is /dev/hidraw<n>). umockdev announces each device
+    // it adds to udev's listeners, parents first, as the kernel announces
+    // a USB device plugged in.
     int add(const DeviceSpec& device);
     // Tells udev's listeners that the interface's hidraw node was added, as
     // udev does when a reader is plugged in.
     void announce(int number);
+    // Announces the removal of the USB device and its children, children
+    // first as the kernel does, then takes it off the machine (unplug).
+    // Not for umockdev's ioctl thread: announcing reads the mocked sysfs.
+    void pull(int number);
     // Where the mocked /sys and /dev live.
     std::string root() const;
     // Takes the interface off the machine, as when its cable is pulled:
     // its ioctls fail, its USB device leaves sysfs and the next search does
     // not find it.
     void unplug(int number);
+    // Whether the interface is on the machine: added and not unplugged.
+    bool present(int number) const;
+    // The node's /dev path.
+    std::string node(int number) const;
     // The largest feature report any ioctl on the node asked to move.
     size_t longestTransfer(int number) const;
 
@@ -44,7 +55,12 @@ public:
     struct Attached;  // one hidraw node and who answers it
 
 private:
+    Attached* find(int number) const;
+
     UMockdevTestbed* testbed_ = nullptr;
+    // Grown by one thread at a time (whoever plugs readers in) while
+    // umockdev's ioctl thread looks nodes up (a reader pulled out midway).
+    mutable std::mutex attachedMutex_;
     std::vector<std::unique_ptr<Attached>> attached_;
 };
 

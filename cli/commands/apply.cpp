@@ -20,6 +20,8 @@ public:
         CLI::App* apply = line.add_subcommand("apply", "write the settings of a profile (show --json output)");
         apply->add_option("file", profile_, "the profile, or - for standard input")->required();
         apply->add_flag("--watch", watch_, "configure each reader as it is plugged in, until Ctrl-C");
+        apply->add_flag("--include-attached", includeAttached_,
+                        "with --watch: configure the readers attached when it starts, first");
         apply->add_flag("--no-verify", noVerify_, "do not read the settings back");
         addLedgerOptions(*apply, ledger_);
         return apply;
@@ -29,6 +31,9 @@ public:
     {
         Settings change = settingsFromProfile(readProfile(profile_, context.io.in), profileName());
         if (change.empty()) throw InputError(profile_ + ": the profile holds no setting");
+        if (includeAttached_ && !watch_)
+            throw InputError("--include-attached belongs to --watch; without it apply configures the "
+                             "attached reader (or every one with --all)");
         if (watch_ && (context.options.readerGiven || context.options.all)) {
             context.io.err << "corvanectl: apply --watch configures each reader as it arrives; "
                               "--reader and --all do not apply\n";
@@ -48,7 +53,7 @@ public:
         ReaderJob job = session ? recordedSettingsJob(std::move(change), !noVerify_, stop, *session)
                                 : writeSettingsJob(std::move(change), !noVerify_, stop);
         const auto lost = [session] { return session && session->lost; };
-        const int status = watch_ ? code(runStation(context, job, lost).firstFailure) : runOnChosen(context, job);
+        const int status = watch_ ? code(runStation(context, job, includeAttached_, lost).firstFailure) : runOnChosen(context, job);
         return lost() ? code(ExitStatus::TransferFailed) : status;
     }
 
@@ -57,6 +62,7 @@ private:
 
     std::string profile_;
     bool watch_ = false;
+    bool includeAttached_ = false;
     bool noVerify_ = false;
     LedgerOptions ledger_;
 };

@@ -8,8 +8,10 @@
 #include <string>
 
 #include "access_advice.h"
+#include "reader_list.h"
 #include "reader_report.h"
 #include "text_output.h"
+#include "time_stamp.h"
 
 namespace corvanectl {
 
@@ -43,17 +45,34 @@ ReaderOutcome configureArrived(Context& context, const ReaderInfo& arrived, cons
     return runOn(context.hid, arrived, job, context.log);
 }
 
-// The station names the udev rule in the line of each reader it cannot open.
-std::string withAdvice(const Fault& fault)
-{
-    return fault.status == ExitStatus::NoAccess ? fault.message + ". " + accessAdvice() : fault.message;
-}
-
-// The station's own state: the readers configured and not yet unplugged,
-// and the count.
+// The station's own state: the readers present (configured, or attached
+// before it started) and not yet unplugged, those it could not open, and
+// the count.
 class Station {
 public:
     Station(Context& context, const ReaderJob& job) : context_(context), job_(job) {}
+
+    // The readers attached as the station starts: each named and left
+    // alone, or configured.
+    void start(bool includeAttached)
+    {
+        auto listed = attachedReaders(context_.hid, nullptr);
+        if (!listed) return;
+        for (const ReaderInfo& reader : listed.value()) {
+            present_.insert(reader.path);
+            if (includeAttached) {
+                configure(reader);
+            } else if (context_.options.json) {
+                nlohmann::json json = {{"path", reader.node},
+                                       {"serial", reader.serial ? nlohmann::json(*reader.serial) : nlohmann::json()},
+                                       {"left_alone", true}};
+                writeJson(context_.io.out, json);
+            } else {
+                writeLine(context_.io.out,
+                          readerName(reader) + ": already attached, left alone (--include-attached configures it)");
+            }
+        }
+    }
 
     void handle(const HotplugEvent& event)
     {
@@ -65,29 +84,63 @@ public:
         const auto reader = arrivedReader(context_.hid, event.node);
         if (!reader) return;
         present_.insert(event.path);
-        const ReaderOutcome outcome = configureArrived(context_, *reader, job_);
-        count(outcome);
-        print(*reader, outcome);
+        configure(*reader);
     }
 
     void lost(const std::string& message)
     {
-        context_.io.err << "corvanectl: " << message << '\n';
+        writeLine(context_.io.err, "corvanectl: " + message);
         if (summary_.firstFailure == ExitStatus::Success) summary_.firstFailure = ExitStatus::TransferFailed;
+    }
+
+    // Writes a line of text to the stream after the time stamp.
+    void writeLine(std::ostream& to, const std::string& text)
+    {
+        to << timeStamp(now()) << ' ' << text << '\n' << std::flush;
     }
 
     StationSummary finish()
     {
         std::ostream& out = context_.io.out;
-        if (context_.options.json)
-            out << jsonText({{"summary", {{"configured", summary_.configured}, {"failed", summary_.failed}}}})
-                << '\n';
-        else
-            out << "Readers configured: " << summary_.configured << ", failed: " << summary_.failed << '\n';
+        const std::string advice = inaccessible_.empty() ? std::string() : accessAdviceOnce(inaccessible_);
+        if (context_.options.json) {
+            nlohmann::json json = {{"summary", {{"configured", summary_.configured}, {"failed", summary_.failed}}}};
+            if (!advice.empty()) json["advice"] = advice;
+            writeJson(out, json);
+        } else {
+            for (size_t start = 0; start < advice.size();) {
+                const size_t end = std::min(advice.find('\n', start), advice.size());
+                writeLine(out, advice.substr(start, end - start));
+                start = end + 1;
+            }
+            writeLine(out, "Readers configured: " + std::to_string(summary_.configured) +
+                               ", failed: " + std::to_string(summary_.failed));
+        }
         return summary_;
     }
 
 private:
+    WallClock::time_point now() const { return context_.io.now ? context_.io.now() : WallClock::now(); }
+
+    void writeJson(std::ostream& to, nlohmann::json json)
+    {
+        json["time"] = timeStamp(now());
+        to << jsonText(json) << '\n' << std::flush;
+    }
+
+    void configure(const ReaderInfo& reader)
+    {
+        ReaderOutcome outcome = configureArrived(context_, reader, job_);
+        count(outcome);
+        // A reader the station cannot open gets a short line; how to grant
+        // access comes once, at the end, for all of them.
+        if (outcome.fault.status == ExitStatus::NoAccess) {
+            inaccessible_.push_back(reader);
+            outcome.fault.message = notAccessible(reader);
+        }
+        print(reader, outcome);
+    }
+
     void count(const ReaderOutcome& outcome)
     {
         ++(outcome.fault ? summary_.failed : summary_.configured);
@@ -97,20 +150,18 @@ private:
 
     void print(const ReaderInfo& reader, const ReaderOutcome& outcome)
     {
-        std::ostream& out = context_.io.out;
         if (context_.options.json)
-            out << jsonText(outcomeJson(reader, outcome)) << '\n';
+            writeJson(context_.io.out, outcomeJson(reader, outcome));
         else
-            out << readerName(reader) << ": "
-                << (outcome.fault ? "failed: " + oneLine(withAdvice(outcome.fault))
-                                  : outcome.text.substr(0, outcome.text.find('\n')))
-                << '\n';
-        out << std::flush;
+            writeLine(context_.io.out, readerName(reader) + ": " +
+                                           (outcome.fault ? "failed: " + oneLine(outcome.fault.message)
+                                                          : outcome.text.substr(0, outcome.text.find('\n'))));
     }
 
     Context& context_;
     const ReaderJob& job_;
     std::set<std::string> present_;
+    std::vector<ReaderInfo> inaccessible_;
     StationSummary summary_;
 };
 
@@ -138,17 +189,21 @@ bool receiveNext(reader::platform::HotplugWatch& watch, int stopFd, Station& sta
 
 }  // namespace
 
-StationSummary runStation(Context& context, const ReaderJob& job, const std::function<bool()>& stopped)
+StationSummary runStation(Context& context, const ReaderJob& job, bool includeAttached,
+                          const std::function<bool()>& stopped)
 {
+    Station station(context, job);
+    // Watching before the attached readers are listed: a reader plugged in
+    // between the two is listed, and its event then passed over.
     auto watch = context.hid.watch();
     if (!watch) {
-        context.io.err << "corvanectl: cannot watch for readers (no udev monitor)\n";
+        station.writeLine(context.io.err, "corvanectl: cannot watch for readers (no udev monitor)");
         return {.firstFailure = ExitStatus::TransferFailed};
     }
-    if (!context.options.json) context.io.err << "Waiting for readers; Ctrl-C ends.\n" << std::flush;
+    station.start(includeAttached);
+    if (!context.options.json) station.writeLine(context.io.err, "Waiting for readers; Ctrl-C ends.");
     if (context.io.watching) context.io.watching(context.io.watchingContext);
 
-    Station station(context, job);
     std::optional<HotplugEvent> event;
     while (receiveNext(**watch, context.io.stopFd, station, event)) {
         if (!event) continue;

@@ -26,14 +26,25 @@ using ::testing::HasSubstr;
     return true;
 }
 
+// The station's wall clock in these tests: a fixed time, so every line's
+// stamp is known.
+std::chrono::system_clock::time_point stationNow()
+{
+    // 2026-12-16T08:30:00.250Z
+    return std::chrono::system_clock::time_point(std::chrono::milliseconds(1797409800250));
+}
+const std::string kStamp = "2026-12-16T08:30:00.250Z ";
+
 // A provisioning station run in this process with a profile on standard
 // input: listening once start() returns, ended by stop() as by Ctrl-C.
 class Station {
 public:
-    explicit Station(const std::string& profile, bool json = false) : profile_(profile), json_(json)
+    explicit Station(const std::string& profile, bool json = false, std::vector<const char*> options = {})
+        : profile_(profile), json_(json), options_(std::move(options))
     {
         EXPECT_EQ(::pipe(stop_), 0);
         streams_.stopFd = stop_[0];
+        streams_.now = stationNow;
     }
     ~Station()
     {
@@ -47,6 +58,7 @@ public:
         thread_ = std::thread([this] {
             std::vector<const char*> argv = {"corvanectl", "apply", "-", "--watch"};
             if (json_) argv.insert(argv.begin() + 1, "--json");
+            argv.insert(argv.end(), options_.begin(), options_.end());
             status_ = corvanectl::run(int(argv.size()), argv.data(), streams_);
         });
         EXPECT_TRUE(waitFor([&] { return listening_.load(); })) << "the station never listened";
@@ -60,6 +72,7 @@ public:
         return status_;
     }
     std::string output() const { return out_.str(); }
+    std::string errors() const { return err_.str(); }
 
 private:
     int stop_[2] = {-1, -1};
@@ -67,6 +80,7 @@ private:
     std::istringstream profile_;
     std::ostringstream out_, err_;
     bool json_;
+    std::vector<const char*> options_;
     Streams streams_{profile_, out_, err_, -1,
                      [](void* flag) { static_cast<std::atomic<bool>*>(flag)->store(true); },
                      &listening_};
@@ -95,9 +109,9 @@ TEST_F(CorvanectlTest, WatchConfiguresEachReaderOnceInOrderOfArrival)
     ASSERT_TRUE(waitFor([&] { return reader(3).requests().size() >= 4; }));
     EXPECT_EQ(station.stop(), 4);
     const std::string lines = station.output();
-    const size_t first = lines.find("/dev/hidraw0 (serial FIRST): configured and verified\n");
-    const size_t refused = lines.find("/dev/hidraw1 (serial REFUSES): failed:");
-    const size_t third = lines.find("/dev/hidraw2 (serial THIRD): configured and verified\n");
+    const size_t first = lines.find(kStamp + "/dev/hidraw0 (serial FIRST): configured and verified\n");
+    const size_t refused = lines.find(kStamp + "/dev/hidraw1 (serial REFUSES): failed:");
+    const size_t third = lines.find(kStamp + "/dev/hidraw2 (serial THIRD): configured and verified\n");
     ASSERT_NE(first, std::string::npos) << lines;
     ASSERT_NE(refused, std::string::npos) << lines;
     ASSERT_NE(third, std::string::npos) << lines;
@@ -107,7 +121,7 @@ TEST_F(CorvanectlTest, WatchConfiguresEachReaderOnceInOrderOfArrival)
     const size_t last = lines.find("/dev/hidraw3 (serial LAST): configured and verified\n");
     ASSERT_NE(last, std::string::npos) << lines;
     EXPECT_LT(third, last);
-    EXPECT_THAT(lines, HasSubstr("Readers configured: 3, failed: 1\n"));
+    EXPECT_THAT(lines, HasSubstr(kStamp + "Readers configured: 3, failed: 1\n"));
     for (size_t i : {0u, 2u, 3u}) {
         EXPECT_EQ(reader(i).settings().enter, 1);
         EXPECT_EQ(reader(i).settings().mode, 1);
@@ -118,10 +132,12 @@ TEST_F(CorvanectlTest, WatchConfiguresEachReaderOnceInOrderOfArrival)
 }
 
 // A reader pulled out right after it arrived: its node is gone when the
-// station opens it. It went away; it does not need the udev rule.
+// station opens it. It went away; it does not need the udev rule. (The
+// readers are attached before the station starts, to make the node so, and
+// configured first as attached ones.)
 TEST_F(CorvanectlTest, WatchReportsAReaderGoneRightAfterArrivingAndGoesOn)
 {
-    Station station(R"({"mode": "hf"})");
+    Station station(R"({"mode": "hf"})", false, {"--include-attached"});
     // Its node is gone before the station hears of it.
     attach({}, "GONE");
     ASSERT_EQ(::unlink((bench_.root() + "/dev/hidraw0").c_str()), 0);
@@ -132,36 +148,92 @@ TEST_F(CorvanectlTest, WatchReportsAReaderGoneRightAfterArrivingAndGoesOn)
     EXPECT_TRUE(waitFor([&] { return reader(1).requests().size() == 2; }));
     EXPECT_EQ(station.stop(), 5);
     const std::string lines = station.output();
-    EXPECT_THAT(lines, HasSubstr("/dev/hidraw0 (serial GONE): failed: /dev/hidraw0: the reader went away"));
+    EXPECT_THAT(lines, HasSubstr(kStamp + "/dev/hidraw0 (serial GONE): failed: /dev/hidraw0: the reader went away"));
     EXPECT_THAT(lines, ::testing::Not(HasSubstr("udev rule")));
-    EXPECT_THAT(lines, HasSubstr("/dev/hidraw1 (serial STAYS): configured and verified\n"));
+    EXPECT_THAT(lines, HasSubstr(kStamp + "/dev/hidraw1 (serial STAYS): configured and verified\n"));
     EXPECT_THAT(lines, HasSubstr("Readers configured: 1, failed: 1\n"));
 }
 
-// A station without the udev rule: the reader's line carries the advice,
-// and it is still one line.
+// A station without the udev rule: each reader it cannot open gets one
+// short line, and how to grant access comes once, at the end, naming them.
+// (The nodes are made so before the station starts; it configures the
+// attached readers first.)
 TEST_F(CorvanectlTest, WatchPrintsOneLineForAReaderThatCannotBeOpened)
 {
-    Station station(R"({"mode": "hf"})");
-    // A node that is there but cannot be opened for reading and writing,
-    // made so before the station listens.
-    attach({}, "LOCKED");
-    const std::string node = bench_.root() + "/dev/hidraw0";
-    ASSERT_EQ(::unlink(node.c_str()), 0);
-    ASSERT_EQ(::mkdir(node.c_str(), 0755), 0);
+    Station station(R"({"mode": "hf"})", false, {"--include-attached"});
+    // Nodes that are there but cannot be opened for reading and writing.
+    for (const char* serial : {"LOCKED", "ALSO-LOCKED"}) {
+        attach({}, serial);
+        const std::string node = bench_.root() + bench_.node(numbers_.back());
+        ASSERT_EQ(::unlink(node.c_str()), 0);
+        ASSERT_EQ(::mkdir(node.c_str(), 0755), 0);
+    }
     attach({}, "NEXT");
     station.start();
-    bench_.announce(numbers_[0]);
-    bench_.announce(numbers_[1]);
-    EXPECT_TRUE(waitFor([&] { return reader(1).requests().size() == 2; }));
+    EXPECT_TRUE(waitFor([&] { return reader(2).requests().size() == 2; }));
     EXPECT_EQ(station.stop(), 3);
-    std::istringstream lines(station.output());
+    const std::string output = station.output();
+    std::istringstream lines(output);
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_THAT(line, ::testing::StartsWith("/dev/hidraw0 (serial LOCKED): failed: "));
-    EXPECT_THAT(line, HasSubstr("70-rfid-reader.rules"));
+    EXPECT_EQ(line, kStamp + "/dev/hidraw0 (serial LOCKED): failed: not accessible: is a directory");
     ASSERT_TRUE(std::getline(lines, line));
-    EXPECT_EQ(line, "/dev/hidraw1 (serial NEXT): configured and verified");
+    EXPECT_EQ(line, kStamp + "/dev/hidraw1 (serial ALSO-LOCKED): failed: not accessible: is a directory");
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, kStamp + "/dev/hidraw2 (serial NEXT): configured and verified");
+    // The advice, once, each of its lines stamped, then the summary.
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line.rfind(kStamp + "/dev/hidraw0, /dev/hidraw1 cannot be opened for reading and writing.", 0), 0u)
+        << line;
+    std::string last;
+    while (std::getline(lines, line)) {
+        EXPECT_EQ(line.rfind(kStamp, 0), 0u) << line;
+        last = line;
+    }
+    EXPECT_EQ(last, kStamp + "Readers configured: 1, failed: 2");
+    EXPECT_EQ(output.find("Install the udev rule"), output.rfind("Install the udev rule")) << output;
+    EXPECT_NE(output.find("70-rfid-reader.rules"), std::string::npos) << output;
+}
+
+// The readers attached when the station starts: named, each on a stamped
+// line, and left alone; or, with --include-attached, configured first. A
+// reader plugged in later is configured either way.
+TEST_F(CorvanectlTest, WatchLeavesTheAttachedReadersAloneUnlessIncluded)
+{
+    for (const bool include : {false, true}) {
+        SCOPED_TRACE(include ? "--include-attached" : "attached left alone");
+        const size_t before = readers_.size();
+        Station station(R"({"mode": "lf"})", false,
+                        include ? std::vector<const char*>{"--include-attached"} : std::vector<const char*>{});
+        attach({}, include ? "SECOND-A" : "FIRST-A");
+        attach({}, "");  // no serial
+        station.start();
+        // A repeated add event for an attached reader does not make it arrive.
+        bench_.announce(numbers_[before]);
+        attach({}, include ? "SECOND-LATER" : "FIRST-LATER");
+        const std::string later = include ? "SECOND-LATER" : "FIRST-LATER";
+        ASSERT_TRUE(waitFor([&] { return reader(before + 2).requests().size() == 2; })) << station.output();
+        EXPECT_EQ(station.stop(), 0);
+        const std::string lines = station.output();
+        // The readers of the first round are still attached in the second.
+        const std::string node0 = bench_.node(numbers_[before]), node1 = bench_.node(numbers_[before + 1]);
+        if (!include) {
+            EXPECT_THAT(lines, HasSubstr(kStamp + node0 + " (serial FIRST-A): already attached, left alone "
+                                                          "(--include-attached configures it)\n"));
+            EXPECT_THAT(lines, HasSubstr(kStamp + node1 + ": already attached, left alone"));
+            EXPECT_TRUE(reader(before).requests().empty());
+            EXPECT_TRUE(reader(before + 1).requests().empty());
+            EXPECT_THAT(lines, HasSubstr(kStamp + "Readers configured: 1, failed: 0\n"));
+        } else {
+            EXPECT_THAT(lines, ::testing::Not(HasSubstr("left alone")));
+            // Every attached reader, the first round's too, configured.
+            for (size_t i = 0; i < readers_.size(); ++i) EXPECT_EQ(reader(i).settings().mode, 1) << i;
+            EXPECT_THAT(lines, HasSubstr(kStamp + node0 + " (serial SECOND-A): configured and verified\n"));
+            EXPECT_THAT(lines, HasSubstr(kStamp + "Readers configured: 6, failed: 0\n"));
+        }
+        EXPECT_THAT(lines, HasSubstr(" (serial " + later + "): configured and verified\n"));
+        EXPECT_THAT(station.errors(), HasSubstr(kStamp + "Waiting for readers; Ctrl-C ends.\n"));
+    }
 }
 
 TEST_F(CorvanectlTest, WatchPrintsJsonLines)
@@ -178,10 +250,65 @@ TEST_F(CorvanectlTest, WatchPrintsJsonLines)
     const nlohmann::json result = nlohmann::json::parse(line);
     EXPECT_EQ(result["serial"], "ONLY");
     EXPECT_EQ(result["ok"], true);
+    EXPECT_EQ(result["time"], "2026-12-16T08:30:00.250Z");
     ASSERT_TRUE(std::getline(lines, line));
     EXPECT_EQ(nlohmann::json::parse(line)["summary"],
               (nlohmann::json{{"configured", 1}, {"failed", 0}}));
+    EXPECT_EQ(nlohmann::json::parse(line)["time"], "2026-12-16T08:30:00.250Z");
     EXPECT_EQ(reader(0).settings().ic7Formats, (std::vector<uint8_t>{4}));
+}
+
+// In JSON an attached reader left alone is a line of its own, stamped; a
+// reader the station cannot open has a short error, and the advice comes
+// once, with the summary.
+TEST_F(CorvanectlTest, WatchPrintsJsonLinesForAttachedAndInaccessibleReaders)
+{
+    const auto linesOf = [](const std::string& output) {
+        std::vector<nlohmann::json> lines;
+        std::istringstream text(output);
+        for (std::string line; std::getline(text, line);) lines.push_back(nlohmann::json::parse(line));
+        return lines;
+    };
+    attach({}, "THERE");
+    {
+        Station station(R"({"mode": "hf"})", /*json=*/true);
+        station.start();
+        EXPECT_EQ(station.stop(), 0);
+        const std::vector<nlohmann::json> lines = linesOf(station.output());
+        ASSERT_EQ(lines.size(), 2u) << station.output();
+        EXPECT_EQ(lines[0], (nlohmann::json{{"path", "/dev/hidraw0"}, {"serial", "THERE"}, {"left_alone", true},
+                                            {"time", "2026-12-16T08:30:00.250Z"}}));
+        EXPECT_EQ(lines[1]["time"], "2026-12-16T08:30:00.250Z");
+        EXPECT_FALSE(lines[1].contains("advice"));
+        EXPECT_TRUE(reader(0).requests().empty());
+    }
+    attach({}, "LOCKED");
+    const std::string node = bench_.root() + bench_.node(numbers_.back());
+    ASSERT_EQ(::unlink(node.c_str()), 0);
+    ASSERT_EQ(::mkdir(node.c_str(), 0755), 0);
+    Station station(R"({"mode": "hf"})", /*json=*/true, {"--include-attached"});
+    station.start();
+    EXPECT_EQ(station.stop(), 3);
+    const std::vector<nlohmann::json> lines = linesOf(station.output());
+    ASSERT_EQ(lines.size(), 3u) << station.output();
+    EXPECT_EQ(lines[0]["serial"], "THERE");
+    EXPECT_EQ(lines[0]["ok"], true);
+    EXPECT_EQ(lines[1]["serial"], "LOCKED");
+    EXPECT_EQ(lines[1]["error"], "not accessible: is a directory");
+    EXPECT_THAT(lines[2]["advice"].get<std::string>(),
+                ::testing::StartsWith("/dev/hidraw1 cannot be opened for reading and writing."));
+    EXPECT_THAT(lines[2]["advice"].get<std::string>(), HasSubstr("70-rfid-reader.rules"));
+    for (const nlohmann::json& line : lines) EXPECT_EQ(line["time"], "2026-12-16T08:30:00.250Z") << line;
+}
+
+// --include-attached without --watch: bad input, nothing sent.
+TEST_F(CorvanectlTest, IncludeAttachedBelongsToTheStation)
+{
+    attach();
+    const Ran ran = corvanectl({"apply", "-", "--include-attached"}, R"({"mode": "lf"})");
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_THAT(ran.err, HasSubstr("--include-attached belongs to --watch"));
+    EXPECT_TRUE(reader(0).requests().empty());
 }
 
 }  // namespace

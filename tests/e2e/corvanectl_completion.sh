@@ -37,4 +37,5 @@ expect "corvanectl doctor --" "--json"
 expect "corvanectl ledger " "list show export"
 expect "corvanectl ledger export --c" "--csv"
 expect "corvanectl apply line.json --asset" "--asset-number"
+expect "corvanectl apply p.json --watch --i" "--include-attached"
 exit $status

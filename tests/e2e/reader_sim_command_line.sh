@@ -23,7 +23,7 @@ expect() {  # description, expected status, file, text it must hold
 
 run --help
 expect "--help" 0 out "usage: reader-sim"
-for option in --readers --report --unplug-after --; do
+for option in --readers --control --report --unplug-after --; do
     expect "--help explains $option" 0 out "^ *$option"
 done
 
@@ -39,6 +39,24 @@ for count in -1 two ""; do
     run --unplug-after "$count" -- true
     expect "--unplug-after \"$count\"" 2 err "usage: reader-sim"
 done
+
+run --help
+for command in plug pull list help; do
+    expect "--help names the control command $command" 0 out "^ *$command"
+done
+run --control "" -- true
+expect "an empty control path" 2 err "usage: reader-sim"
+: >"$work/not-a-fifo"
+run --control "$work/not-a-fifo" -- true
+expect "a control path that is no FIFO" 1 err "$work/not-a-fifo exists and is no FIFO"
+run --readers 0 --control "$work/fifo" -- sh -c 'echo list >"$1"; sleep 0.5' sh "$work/fifo"
+expect "no reader at the start, with --control" 0 err "^reader-sim: no reader plugged in"
+[ ! -e "$work/fifo" ] || { echo "FAIL: the control FIFO left behind"; fail=1; }
+mkfifo "$work/own-fifo"
+run --control "$work/own-fifo" -- true
+[ -p "$work/own-fifo" ] || { echo "FAIL: a FIFO reader-sim did not make was removed"; fail=1; }
+run --readers 2 -- "$corvanectl" list
+expect "serial numbers by default" 0 out "^2  /dev/hidraw1  serial VR0002 "
 
 run --report "$work/no/such/folder/report" -- true
 expect "an unwritable report" 1 err "$work/no/such/folder/report"
