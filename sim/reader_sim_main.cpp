@@ -1,11 +1,12 @@
 // reader-sim: runs a program on a machine with virtual readers.
 //
-//   reader-sim [--readers N] [--report FILE] [--unplug-after N] -- PROGRAM [ARGS...]
+//   reader-sim [--readers N] [--report FILE] [--unplug-after N] [--type CARD]... -- PROGRAM [ARGS...]
 //
 // The readers sit on a umockdev test bed as hidraw devices; the program and
 // everything it loads see them as real readers. When the program ends, the
 // requests the first reader received and its settings are written to FILE.
-// With --unplug-after, the first reader is pulled out midway.
+// With --unplug-after, the first reader is pulled out midway; with --type,
+// it types cards on its keyboard interface.
 // Exits with the program's status; 2 for a usage error, 1 when the bench or
 // the report fails.
 #include <signal.h>
@@ -22,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "key_strokes.h"
 #include "umockdev_bench.h"
 
 namespace {
@@ -29,7 +31,8 @@ namespace {
 constexpr char kPreload[] = "libumockdev-preload.so.0";
 
 constexpr char kUsage[] =
-    "usage: reader-sim [--readers N] [--report FILE] [--unplug-after N] -- PROGRAM [ARGS...]\n"
+    "usage: reader-sim [--readers N] [--report FILE] [--unplug-after N] [--type CARD]...\n"
+    "                  -- PROGRAM [ARGS...]\n"
     "\n"
     "Runs PROGRAM on a machine with virtual RFID readers (vendor ffff, product\n"
     "0035) attached as hidraw devices, so the configuration window and the\n"
@@ -43,6 +46,11 @@ constexpr char kUsage[] =
     "                      after N requests: that request and every later\n"
     "                      transfer fail as on a pulled cable, and the reader\n"
     "                      leaves the machine\n"
+    "  --type CARD         type CARD (digits and letters) on the first reader's\n"
+    "                      keyboard interface, then Enter, as the reader does\n"
+    "                      when a card is tapped, once a program takes the\n"
+    "                      interface exclusively (as corvanectl scan does);\n"
+    "                      given again, one card per such taking, in order\n"
     "  -h, --help          show this text and exit\n"
     "  --                  ends the options; PROGRAM and its arguments follow\n"
     "\n"
@@ -161,6 +169,7 @@ int main(int argc, char** argv)
     long readers = 1;
     std::string report;
     std::optional<size_t> unplugAfter;
+    std::vector<std::string> cards;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (!std::strcmp(argv[i], "--readers") && i + 1 < argc) {
@@ -173,6 +182,10 @@ int main(int argc, char** argv)
             if (!parseNumber(argv[++i], 0, LONG_MAX, requests))
                 return usageError("--unplug-after takes a number of requests, not ", argv[i]);
             unplugAfter = size_t(requests);
+        } else if (!std::strcmp(argv[i], "--type") && i + 1 < argc) {
+            if (!*argv[++i] || !sim::keyStrokesFor(argv[i]))
+                return usageError("--type takes a card of digits and letters, not ", argv[i]);
+            cards.push_back(argv[i]);
         } else {
             return usageError("unknown option or missing value: ", argv[i]);
         }
@@ -197,6 +210,7 @@ int main(int argc, char** argv)
         }
     std::fprintf(stderr, "reader-sim: %ld virtual reader(s) attached as /dev/hidraw0%s\n", readers,
                  readers > 1 ? " and up" : "");
+    for (const std::string& card : cards) bench.typeWhenGrabbed(0, card);
 
     // A SIGCHLD ignored by whoever started reader-sim would leave no status
     // to wait for.

@@ -32,4 +32,11 @@ expect "corvanectl set --prefix o" "on off"
 expect "corvanectl set --ic7-formats 14H_R" "14H_Reverse"
 expect "corvanectl --all data " "read write"
 expect "corvanectl raw get --r" "--report-id"
+expect "corvanectl sc" "scan"
+expect "corvanectl scan --c" "--count"
+# Layouts come from XKB's list where it is installed.
+if [ -r /usr/share/X11/xkb/rules/base.lst ]; then
+    expect "corvanectl scan --layout fr" "fr"
+    expect "corvanectl scan --variant nodead" "nodeadkeys"
+fi
 exit $status
