@@ -40,7 +40,7 @@ struct ReaderBench::Attached {
     std::string eventNode;
     UMockdevTestbed* testbed = nullptr;
     UMockdevIoctlBase* keyboardHandler = nullptr;
-    UMockdevIoctlClient* grabbedBy = nullptr;  // under mutex
+    UMockdevIoctlClient* grabbedBy = nullptr;  // under mutex; a reference held
     std::deque<std::string> cardsOnGrab;       // under mutex
 };
 
@@ -168,6 +168,19 @@ bool writeEvents(UMockdevTestbed* testbed, const std::string& node, const std::v
     return true;
 }
 
+// Whether an open file holds the grab, under the node's mutex. Closing the
+// file that holds it lets it go, as evdev does; umockdev tells of the
+// closing only through the client's connection (its client-vanished signal
+// is never sent), so a grab held by a closed file is let go here.
+bool grabHeld(ReaderBench::Attached& node)
+{
+    if (node.grabbedBy && !umockdev_ioctl_client_get_connected(node.grabbedBy)) {
+        g_object_unref(node.grabbedBy);
+        node.grabbedBy = nullptr;
+    }
+    return node.grabbedBy != nullptr;
+}
+
 // The event node's ioctls as evdev answers them, for the one a reader's
 // keyboard needs: EVIOCGRAB, which one open file holds at a time.
 gboolean handleKeyboardIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user)
@@ -185,11 +198,16 @@ gboolean handleKeyboardIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gp
         // EVIOCGRAB takes its argument by value: take (non-zero) or release.
         UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
         const bool take = *reinterpret_cast<const unsigned long*>(arg->data) != 0;
-        if (take ? node->grabbedBy != nullptr : node->grabbedBy != client) {
+        if (take ? grabHeld(*node) : node->grabbedBy != client) {
             umockdev_ioctl_client_complete(client, -1, take ? EBUSY : EINVAL);
             return TRUE;
         }
-        node->grabbedBy = take ? client : nullptr;
+        if (take) {
+            node->grabbedBy = static_cast<UMockdevIoctlClient*>(g_object_ref(client));
+        } else {
+            g_object_unref(node->grabbedBy);
+            node->grabbedBy = nullptr;
+        }
         // The card is there before anyone can see the grab taken, so a
         // card typed after it comes after it.
         if (take && !node->cardsOnGrab.empty()) {
@@ -210,14 +228,6 @@ gboolean handleKeyboardRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpo
     if (!node->unplugged) return FALSE;
     umockdev_ioctl_client_complete(client, -1, ENODEV);
     return TRUE;
-}
-
-// Closing the file that holds the grab lets it go, as evdev does.
-void keyboardClientVanished(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user)
-{
-    auto* node = static_cast<ReaderBench::Attached*>(user);
-    std::lock_guard lock(node->mutex);
-    if (node->grabbedBy == client) node->grabbedBy = nullptr;
 }
 
 }  // namespace
@@ -243,6 +253,7 @@ ReaderBench::~ReaderBench()
     for (auto& node : attached_) {
         if (testbed_) umockdev_testbed_detach_ioctl(testbed_, node->devnode.c_str(), nullptr);
         if (node->handler) g_object_unref(node->handler);
+        if (node->grabbedBy) g_object_unref(node->grabbedBy);
         if (!node->keyboardHandler) continue;
         if (testbed_) umockdev_testbed_detach_ioctl(testbed_, node->eventNode.c_str(), nullptr);
         g_object_unref(node->keyboardHandler);
@@ -292,8 +303,6 @@ int ReaderBench::add(const DeviceSpec& interface)
         node->keyboardHandler = umockdev_ioctl_base_new();
         g_signal_connect(node->keyboardHandler, "handle-ioctl", G_CALLBACK(handleKeyboardIoctl), node.get());
         g_signal_connect(node->keyboardHandler, "handle-read", G_CALLBACK(handleKeyboardRead), node.get());
-        g_signal_connect(node->keyboardHandler, "client-vanished", G_CALLBACK(keyboardClientVanished),
-                         node.get());
         umockdev_testbed_attach_ioctl(testbed_, node->eventNode.c_str(), node->keyboardHandler, nullptr);
         if (!addRecords(testbed_, keyboardRecords(device))) return -1;
     }
@@ -348,18 +357,18 @@ bool ReaderBench::typeWhenGrabbed(int number, const std::string& card)
     bool grabbed = false;
     {
         std::lock_guard lock(node.mutex);
-        grabbed = node.grabbedBy != nullptr;
+        grabbed = grabHeld(node);
         if (!grabbed) node.cardsOnGrab.push_back(card);
     }
     return !grabbed || type(number, card);
 }
 
-bool ReaderBench::keyboardGrabbed(int number) const
+bool ReaderBench::keyboardGrabbed(int number)
 {
     if (number < 0 || size_t(number) >= attached_.size()) return false;
-    const Attached& node = *attached_[size_t(number)];
+    Attached& node = *attached_[size_t(number)];
     std::lock_guard lock(node.mutex);
-    return node.grabbedBy != nullptr;
+    return grabHeld(node);
 }
 
 void ReaderBench::announce(int number)

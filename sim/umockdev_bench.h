@@ -51,7 +51,7 @@ public:
     // their turn, one per grab.
     bool typeWhenGrabbed(int number, const std::string& card);
     // Whether a program holds the keyboard interface exclusively.
-    bool keyboardGrabbed(int number) const;
+    bool keyboardGrabbed(int number);
 
     bool usable() const { return testbed_ != nullptr; }
     struct Attached;  // one hidraw node and who answers it

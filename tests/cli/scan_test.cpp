@@ -41,6 +41,9 @@ struct Scanned {
 constexpr auto kLongestWait = std::chrono::seconds(10);
 
 class ScanTest : public ::testing::Test {
+public:
+    Scanned scan(ScanOptions options, size_t position = 0, int stopFd = -1);
+
 protected:
     void SetUp() override
     {
@@ -63,34 +66,12 @@ protected:
         return listed.value().at(position);
     }
 
-    // Scans the reader at a position under the options' layout; the
-    // machine's own layout settings are kept out.
-    Scanned scan(ScanOptions options, size_t position = 0, int stopFd = -1)
-    {
-        options.askDesktop = false;
-        options.systemRoot = "/nonexistent";
-        Scanned scanned;
-        auto keymap = scanKeymap(options);
-        if (auto* fault = std::get_if<Fault>(&keymap)) {
-            scanned.status = code(fault->status);
-            scanned.err = fault->message;
-            return scanned;
-        }
-        std::istringstream in;
-        std::ostringstream out, err;
-        Streams io{in, out, err};
-        io.stopFd = stopFd;
-        scanned.status = scanCards(*hid_, readerAt(position), std::get<Keymap>(keymap), options, io, nullptr);
-        scanned.out = out.str();
-        scanned.err = err.str();
-        return scanned;
-    }
-
-    // Waits, bounded, until a program holds reader n's keyboard interface.
-    bool waitForGrab(int n)
+    // Waits, bounded, until a program holds reader n's keyboard interface,
+    // or until none does.
+    bool waitForGrab(int n, bool held = true)
     {
         const auto until = std::chrono::steady_clock::now() + kLongestWait;
-        while (!bench_.keyboardGrabbed(n))
+        while (bench_.keyboardGrabbed(n) != held)
             if (std::chrono::steady_clock::now() > until) return false;
             else std::this_thread::sleep_for(std::chrono::milliseconds(1));
         return true;
@@ -99,6 +80,69 @@ protected:
     sim::ReaderBench bench_;
     sim::VirtualReader reader_;
     std::unique_ptr<reader::platform::HidPlatform> hid_ = reader::systemPlatform();
+};
+
+// Scans the reader at a position under the options' layout; the machine's
+// own layout settings are kept out.
+Scanned ScanTest::scan(ScanOptions options, size_t position, int stopFd)
+{
+    options.askDesktop = false;
+    options.systemRoot = "/nonexistent";
+    Scanned scanned;
+    auto keymap = scanKeymap(options);
+    if (auto* fault = std::get_if<Fault>(&keymap)) {
+        scanned.status = code(fault->status);
+        scanned.err = fault->message;
+        return scanned;
+    }
+    std::istringstream in;
+    std::ostringstream out, err;
+    Streams io{in, out, err};
+    io.stopFd = stopFd;
+    scanned.status = scanCards(*hid_, readerAt(position), std::get<Keymap>(keymap), options, io, nullptr);
+    scanned.out = out.str();
+    scanned.err = err.str();
+    return scanned;
+}
+
+// A scan under US on another thread, with a stop pipe; stopped and
+// waited for when it goes, so a scan that fails to end fails its test
+// rather than hanging it.
+class Background {
+public:
+    explicit Background(ScanTest& test)
+    {
+        if (::pipe2(stop_, O_CLOEXEC) != 0) stop_[0] = stop_[1] = -1;
+        scanning_ = std::async(std::launch::async, [&test, this] {
+            ScanOptions options;
+            options.layout = "us";
+            return test.scan(options, 0, stop_[0]);
+        });
+    }
+    ~Background()
+    {
+        stop();
+        ::close(stop_[0]);
+        ::close(stop_[1]);
+    }
+    // Its outcome, once it ended by itself within the bound.
+    std::optional<Scanned> result()
+    {
+        if (!scanning_.valid()) return std::nullopt;
+        if (scanning_.wait_for(kLongestWait) != std::future_status::ready) return std::nullopt;
+        return scanning_.get();
+    }
+    // Asks it to end as Ctrl-C does; its outcome if it did.
+    std::optional<Scanned> stop()
+    {
+        if (!scanning_.valid()) return std::nullopt;
+        [[maybe_unused]] const ssize_t written = ::write(stop_[1], "x", 1);
+        return result();
+    }
+
+private:
+    int stop_[2];
+    std::future<Scanned> scanning_;
 };
 
 // An event node opened and taken exclusively by the test, as another
@@ -247,18 +291,28 @@ TEST_F(ScanTest, AnUnknownLayoutIsBadInput)
     EXPECT_FALSE(bench_.keyboardGrabbed(0));
 }
 
+// Another program's grab: the scan says who to ask and leaves it alone;
+// once that program closes the device (ended, or killed without letting
+// go), the scan can take it.
 TEST_F(ScanTest, AGrabHeldByAnotherProgramIsNoAccessAndStaysWithIt)
 {
     const int n = attach();
-    Grabber other(bench_.keyboardNode(n));
-    ASSERT_EQ(other.grab(), 0);
     ScanOptions options;
     options.layout = "us";
-    const Scanned scanned = scan(options);
-    EXPECT_EQ(scanned.status, code(ExitStatus::NoAccess));
-    EXPECT_THAT(scanned.err, HasSubstr("held exclusively by another program"));
-    EXPECT_THAT(scanned.err, HasSubstr("fuser"));
-    EXPECT_TRUE(bench_.keyboardGrabbed(n));
+    options.timeoutSeconds = 0;  // a scan that took it anyway ends at once
+    {
+        Grabber other(bench_.keyboardNode(n));
+        ASSERT_EQ(other.grab(), 0);
+        const Scanned scanned = scan(options);
+        EXPECT_EQ(scanned.status, code(ExitStatus::NoAccess));
+        EXPECT_THAT(scanned.err, HasSubstr("held exclusively by another program"));
+        EXPECT_THAT(scanned.err, HasSubstr("fuser"));
+        EXPECT_TRUE(bench_.keyboardGrabbed(n));
+    }
+    // The bench hears of the closing on its own thread.
+    ASSERT_TRUE(waitForGrab(n, false)) << "closing the device did not let it go";
+    const Scanned afterwards = scan(options);
+    EXPECT_EQ(afterwards.status, 0) << afterwards.err;
 }
 
 // Ctrl-C and SIGTERM reach the scan through the stop pipe, as they reach
@@ -267,18 +321,11 @@ TEST_F(ScanTest, AGrabHeldByAnotherProgramIsNoAccessAndStaysWithIt)
 TEST_F(ScanTest, GivesTheGrabBackWhenStopped)
 {
     const int n = attach();
-    int stop[2];
-    ASSERT_EQ(::pipe2(stop, O_CLOEXEC), 0);
-    ScanOptions options;
-    options.layout = "us";
-    auto scanning = std::async(std::launch::async, [&] { return scan(options, 0, stop[0]); });
+    Background scanning(*this);
     ASSERT_TRUE(waitForGrab(n));
-    ASSERT_EQ(::write(stop[1], "x", 1), 1);
-    ASSERT_EQ(scanning.wait_for(kLongestWait), std::future_status::ready);
-    const Scanned scanned = scanning.get();
-    ::close(stop[0]);
-    ::close(stop[1]);
-    EXPECT_EQ(scanned.status, 0) << scanned.err;
+    const auto scanned = scanning.stop();
+    ASSERT_TRUE(scanned) << "the scan did not end when stopped";
+    EXPECT_EQ(scanned->status, 0) << scanned->err;
     Grabber other(bench_.keyboardNode(n));
     EXPECT_EQ(other.grab(), 0);
 }
@@ -288,15 +335,13 @@ TEST_F(ScanTest, GivesTheGrabBackWhenStopped)
 TEST_F(ScanTest, AReaderPulledOutEndsTheScan)
 {
     const int n = attach();
-    ScanOptions options;
-    options.layout = "us";
-    auto scanning = std::async(std::launch::async, [&] { return scan(options); });
+    Background scanning(*this);
     ASSERT_TRUE(waitForGrab(n));
     bench_.unplug(n);
-    ASSERT_EQ(scanning.wait_for(kLongestWait), std::future_status::ready);
-    const Scanned scanned = scanning.get();
-    EXPECT_EQ(scanned.status, code(ExitStatus::TransferFailed));
-    EXPECT_THAT(scanned.err, HasSubstr("went away during the scan"));
+    const auto scanned = scanning.result();
+    ASSERT_TRUE(scanned) << "the scan went on without its reader";
+    EXPECT_EQ(scanned->status, code(ExitStatus::TransferFailed));
+    EXPECT_THAT(scanned->err, HasSubstr("went away during the scan"));
 }
 
 TEST_F(ScanTest, ATimeoutWithoutACardEndsWithSuccess)
