@@ -12,8 +12,8 @@ struct Streams {
     std::istream& in;
     std::ostream& out;
     std::ostream& err;
-    int stopFd = -1;  // readable when apply --watch shall end (Ctrl-C)
-    // Called once apply --watch listens for readers.
+    int stopFd = -1;  // readable when apply --watch or scan shall end (Ctrl-C)
+    // Called once apply --watch listens for readers, or scan for cards.
     void (*watching)(void*) = nullptr;
     void* watchingContext = nullptr;
     // Set when standard output is a terminal of this size: --all then shows

@@ -1,5 +1,6 @@
-// corvanectl: the command-line program. Ctrl-C ends apply --watch through
-// a pipe the watch loop polls; any other command it ends at once, as usual.
+// corvanectl: the command-line program. Ctrl-C ends apply --watch and scan
+// through a pipe their loops poll (scan lets the reader's keyboard go
+// first); any other command it ends at once, as usual.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>

@@ -8,4 +8,5 @@
     X(Set)                         \
     X(Apply)                       \
     X(Data)                        \
-    X(Raw)
+    X(Raw)                         \
+    X(Scan)

@@ -1,4 +1,4 @@
-#include "scan.h"
+#include "commands/scan.h"
 
 #include <fcntl.h>
 #include <linux/input.h>
@@ -13,6 +13,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "command.h"
+#include "reader_choice.h"
 #include "text_output.h"
 
 namespace corvanectl {
@@ -225,5 +227,59 @@ int scanCards(reader::platform::HidPlatform& hid, const reader::ReaderInfo& read
     if (!options.json) io.err << cards << " card(s) read.\n";
     return code(ExitStatus::Success);
 }
+
+namespace {
+
+class ScanCommand final : public Command {
+public:
+    CLI::App* define(CLI::App& line) override
+    {
+        CLI::App* scan = line.add_subcommand("scan", "what the reader types when a card is tapped, "
+                                                     "and what arrives under the keyboard layout");
+        scan->add_option("--layout", layout_, "the keyboard layout by its XKB name (us, de, fr); "
+                                              "default: the desktop's, else the system's, else us");
+        scan->add_option("--variant", variant_, "the layout's variant (nodeadkeys, ...)");
+        scan->add_option("--count", count_, "stop after N cards")->check(CLI::PositiveNumber);
+        scan->add_option("--timeout", timeout_, "stop after S seconds")->check(CLI::NonNegativeNumber);
+        return scan;
+    }
+
+    int run(Context& context) override
+    {
+        if (context.options.all) {
+            context.io.err << "corvanectl: scan reads one reader; choose it with --reader, not --all\n";
+            return code(ExitStatus::BadInput);
+        }
+        ScanOptions options;
+        options.layout = layout_;
+        options.variant = variant_;
+        options.count = count_;
+        options.timeoutSeconds = timeout_;
+        options.json = context.options.json;
+        // The layout is checked before any reader is looked at.
+        auto keymap = scanKeymap(options);
+        if (const Fault* fault = std::get_if<Fault>(&keymap)) {
+            context.io.err << "corvanectl: " << fault->message << '\n';
+            return code(fault->status);
+        }
+        std::vector<ReaderInfo> chosen;
+        if (Fault fault = chooseReaders(context, chosen)) {
+            context.io.err << "corvanectl: " << fault.message << '\n';
+            return code(fault.status);
+        }
+        return scanCards(context.hid, chosen.front(), std::get<Keymap>(keymap), options, context.io,
+                         context.log);
+    }
+
+private:
+    std::optional<std::string> layout_;
+    std::optional<std::string> variant_;
+    std::optional<unsigned> count_;
+    std::optional<double> timeout_;
+};
+
+}  // namespace
+
+std::unique_ptr<Command> makeScanCommand() { return std::make_unique<ScanCommand>(); }
 
 }  // namespace corvanectl

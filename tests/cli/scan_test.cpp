@@ -21,7 +21,7 @@
 
 #include "case_name.h"
 #include "reader_list.h"
-#include "scan.h"
+#include "commands/scan.h"
 #include "umockdev_bench.h"
 
 namespace corvanectl {
