@@ -15,7 +15,8 @@ struct Streams {
     std::ostream& err;
     int stopFd = -1;  // readable once Ctrl-C or SIGTERM came, for the commands that take them
     // Called once a command takes Ctrl-C itself through stopFd: apply
-    // --watch once it listens for readers, set and apply as they begin.
+    // --watch once it listens for readers, scan once it waits for cards,
+    // set and apply as they begin.
     void (*watching)(void*) = nullptr;
     void* watchingContext = nullptr;
     // Set when standard output is a terminal of this size: --all then shows

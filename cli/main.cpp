@@ -1,6 +1,7 @@
-// corvanectl: the command-line program. Ctrl-C ends apply --watch, set and
-// apply through a pipe they poll (set and apply after the setting in
-// flight); any other command it ends at once, as usual.
+// corvanectl: the command-line program. Ctrl-C ends apply --watch, scan,
+// set and apply through a pipe they poll (set and apply after the setting
+// in flight, scan once it has let the reader's keyboard go); any other
+// command it ends at once, as usual.
 #include <fcntl.h>
 #include <signal.h>
 #include <sys/ioctl.h>

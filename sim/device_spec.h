@@ -34,6 +34,9 @@ struct DeviceSpec {
     // as every transfer after it, and the device leaves the machine. None:
     // it stays.
     std::optional<size_t> unplugAfterRequests;
+    // Whether it has a keyboard interface to type cards through, as a
+    // keyboard-wedge reader does (the umockdev bench only).
+    bool keyboard = true;
 
     // The report descriptor the device has.
     std::vector<uint8_t> descriptor() const;

@@ -1,14 +1,15 @@
 // reader-sim: runs a program on a machine with virtual readers.
 //
 //   reader-sim [--readers N] [--control PATH] [--report FILE] [--unplug-after N]
-//              -- PROGRAM [ARGS...]
+//              [--type CARD]... -- PROGRAM [ARGS...]
 //
 // The readers sit on a umockdev test bed as hidraw devices; the program and
 // everything it loads see them as real readers. When the program ends, the
 // requests the first reader received and its settings are written to FILE.
-// With --unplug-after, the first reader is pulled out midway. With
-// --control, readers are plugged in and pulled out while the program runs,
-// by commands written to a FIFO (control_language.h).
+// With --unplug-after, the first reader is pulled out midway; with --type,
+// it types cards on its keyboard interface. With --control, readers are
+// plugged in and pulled out while the program runs, by commands written to
+// a FIFO (control_language.h).
 // Exits with the program's status; 2 for a usage error, 1 when the bench or
 // the report fails.
 #include <signal.h>
@@ -28,6 +29,7 @@
 
 #include "bench_rack.h"
 #include "control_fifo.h"
+#include "key_strokes.h"
 #include "umockdev_bench.h"
 
 namespace {
@@ -36,6 +38,7 @@ constexpr char kPreload[] = "libumockdev-preload.so.0";
 
 constexpr char kUsageHead[] =
     "usage: reader-sim [--readers N] [--control PATH] [--report FILE] [--unplug-after N]\n"
+    "                  [--type CARD]...\n"
     "                  -- PROGRAM [ARGS...]\n"
     "\n"
     "Runs PROGRAM on a machine with virtual RFID readers (vendor ffff, product\n"
@@ -57,6 +60,11 @@ constexpr char kUsageTail[] =
     "                      after N requests: that request and every later\n"
     "                      transfer fail as on a pulled cable, and the reader\n"
     "                      leaves the machine\n"
+    "  --type CARD         type CARD (digits and letters) on the first reader's\n"
+    "                      keyboard interface, then Enter, as the reader does\n"
+    "                      when a card is tapped, once a program takes the\n"
+    "                      interface exclusively (as corvanectl scan does);\n"
+    "                      given again, one card per such taking, in order\n"
     "  -h, --help          show this text and exit\n"
     "  --                  ends the options; PROGRAM and its arguments follow\n"
     "\n"
@@ -199,6 +207,7 @@ int main(int argc, char** argv)
     std::string report;
     std::string control;
     std::optional<size_t> unplugAfter;
+    std::vector<std::string> cards;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (!std::strcmp(argv[i], "--readers") && i + 1 < argc) {
@@ -214,6 +223,10 @@ int main(int argc, char** argv)
             if (!parseNumber(argv[++i], 0, LONG_MAX, requests))
                 return usageError("--unplug-after takes a number of requests, not ", argv[i]);
             unplugAfter = size_t(requests);
+        } else if (!std::strcmp(argv[i], "--type") && i + 1 < argc) {
+            if (!*argv[++i] || !sim::keyStrokesFor(argv[i]))
+                return usageError("--type takes a card of digits and letters, not ", argv[i]);
+            cards.push_back(argv[i]);
         } else {
             return usageError("unknown option or missing value: ", argv[i]);
         }
@@ -221,6 +234,8 @@ int main(int argc, char** argv)
     if (i + 1 >= argc) return usageError("no program to run", "");
     // Without a way to plug one in, a machine without readers tries nothing.
     if (readers == 0 && control.empty()) return usageError("--readers 0 needs --control", "");
+    // Cards are typed on the first reader, which must be there from the start.
+    if (readers == 0 && !cards.empty()) return usageError("--type needs a reader attached from the start", "");
 
     // A report that cannot be written is found out before the program runs.
     if (!report.empty() && !std::ofstream(report, std::ios::trunc)) {
@@ -243,6 +258,7 @@ int main(int argc, char** argv)
     if (readers > 0)
         std::fprintf(stderr, "reader-sim: %ld virtual reader(s) attached as /dev/hidraw0%s\n", readers,
                      readers > 1 ? " and up" : "");
+    for (const std::string& card : cards) bench.typeWhenGrabbed(0, card);
 
     std::unique_ptr<sim::ControlFifo> controlFifo;
     if (!control.empty()) {

@@ -1,8 +1,10 @@
 #include "umockdev_bench.h"
 
+#include "key_strokes.h"
 #include "usb_hid_sysfs.h"
 
 #include <linux/hidraw.h>
+#include <linux/input.h>
 #include <sys/ioctl.h>
 #include <umockdev.h>
 #include <unistd.h>
@@ -12,6 +14,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <mutex>
 
 namespace sim {
@@ -31,6 +34,14 @@ struct ReaderBench::Attached {
     bool unplugged = false;
     size_t longestTransfer = 0;
     size_t requestsArrived = 0;
+
+    // The keyboard interface, when it has one: its event node and the
+    // handler of its ioctls and reads.
+    std::string eventNode;
+    UMockdevTestbed* testbed = nullptr;
+    UMockdevIoctlBase* keyboardHandler = nullptr;
+    UMockdevIoctlClient* grabbedBy = nullptr;  // under mutex; a reference held
+    std::deque<std::string> cardsOnGrab;       // under mutex
 };
 
 namespace {
@@ -138,6 +149,94 @@ gboolean handleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
     }
 }
 
+// Writes evdev events where the program reading the event node finds
+// them: umockdev's node is a pseudo-terminal whose other end the bench holds.
+bool writeEvents(UMockdevTestbed* testbed, const std::string& node, const std::vector<KeyEvent>& keys)
+{
+    const int fd = umockdev_testbed_get_dev_fd(testbed, node.c_str());
+    if (fd < 0) return false;
+    std::vector<input_event> events;
+    for (const KeyEvent& key : keys) {
+        input_event event{};
+        event.type = key.type;
+        event.code = key.code;
+        event.value = key.value;
+        events.push_back(event);
+    }
+    const auto* bytes = reinterpret_cast<const uint8_t*>(events.data());
+    size_t left = events.size() * sizeof(input_event);
+    while (left > 0) {
+        const ssize_t written = ::write(fd, bytes, left);
+        if (written < 0 && errno == EINTR) continue;
+        if (written <= 0) return false;
+        bytes += written;
+        left -= size_t(written);
+    }
+    return true;
+}
+
+// Whether an open file holds the grab, under the node's mutex. Closing the
+// file that holds it lets it go, as evdev does; umockdev tells of the
+// closing only through the client's connection (its client-vanished signal
+// is never sent), so a grab held by a closed file is let go here.
+bool grabHeld(ReaderBench::Attached& node)
+{
+    if (node.grabbedBy && !umockdev_ioctl_client_get_connected(node.grabbedBy)) {
+        g_object_unref(node.grabbedBy);
+        node.grabbedBy = nullptr;
+    }
+    return node.grabbedBy != nullptr;
+}
+
+// The event node's ioctls as evdev answers them, for the one a reader's
+// keyboard needs: EVIOCGRAB, which one open file holds at a time.
+gboolean handleKeyboardIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user)
+{
+    auto* node = static_cast<ReaderBench::Attached*>(user);
+    const unsigned long request = umockdev_ioctl_client_get_request(client);
+    if (_IOC_TYPE(request) != 'E') return FALSE;
+    {
+        std::lock_guard lock(node->mutex);
+        if (node->unplugged) {
+            umockdev_ioctl_client_complete(client, -1, ENODEV);
+            return TRUE;
+        }
+        if (request != EVIOCGRAB) return FALSE;
+        // EVIOCGRAB takes its argument by value: take (non-zero) or release.
+        UMockdevIoctlData* arg = umockdev_ioctl_client_get_arg(client);
+        const bool take = *reinterpret_cast<const unsigned long*>(arg->data) != 0;
+        if (take ? grabHeld(*node) : node->grabbedBy != client) {
+            umockdev_ioctl_client_complete(client, -1, take ? EBUSY : EINVAL);
+            return TRUE;
+        }
+        if (take) {
+            node->grabbedBy = static_cast<UMockdevIoctlClient*>(g_object_ref(client));
+        } else {
+            g_object_unref(node->grabbedBy);
+            node->grabbedBy = nullptr;
+        }
+        // The card is there before anyone can see the grab taken, so a
+        // card typed after it comes after it.
+        if (take && !node->cardsOnGrab.empty()) {
+            writeEvents(node->testbed, node->eventNode, *keyStrokesFor(node->cardsOnGrab.front()));
+            node->cardsOnGrab.pop_front();
+        }
+    }
+    umockdev_ioctl_client_complete(client, 0, 0);
+    return TRUE;
+}
+
+// Reads come from the node itself, until the device is pulled out: then,
+// as evdev's, they fail with ENODEV.
+gboolean handleKeyboardRead(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer user)
+{
+    auto* node = static_cast<ReaderBench::Attached*>(user);
+    std::lock_guard lock(node->mutex);
+    if (!node->unplugged) return FALSE;
+    umockdev_ioctl_client_complete(client, -1, ENODEV);
+    return TRUE;
+}
+
 }  // namespace
 
 ReaderBench::ReaderBench()
@@ -168,6 +267,10 @@ ReaderBench::~ReaderBench()
     for (auto& node : attached_) {
         if (testbed_) umockdev_testbed_detach_ioctl(testbed_, node->devnode.c_str(), nullptr);
         if (node->handler) g_object_unref(node->handler);
+        if (node->grabbedBy) g_object_unref(node->grabbedBy);
+        if (!node->keyboardHandler) continue;
+        if (testbed_) umockdev_testbed_detach_ioctl(testbed_, node->eventNode.c_str(), nullptr);
+        g_object_unref(node->keyboardHandler);
     }
     if (testbed_) g_object_unref(testbed_);
 }
@@ -193,7 +296,8 @@ int ReaderBench::add(const DeviceSpec& interface)
                               .productId = interface.productId,
                               .releaseNumber = interface.releaseNumber,
                               .serial = interface.serial,
-                              .reportDescriptor = node->descriptor};
+                              .reportDescriptor = node->descriptor,
+                              .keyboard = interface.keyboard};
     node->paths = usbHidPaths(device);
 
     // The ioctl handler is attached before the node appears, so an opener
@@ -206,6 +310,15 @@ int ReaderBench::add(const DeviceSpec& interface)
         umockdev_testbed_detach_ioctl(testbed_, node->devnode.c_str(), nullptr);
         g_object_unref(node->handler);
         return -1;
+    }
+    if (device.keyboard) {
+        node->eventNode = eventNode(device);
+        node->testbed = testbed_;
+        node->keyboardHandler = umockdev_ioctl_base_new();
+        g_signal_connect(node->keyboardHandler, "handle-ioctl", G_CALLBACK(handleKeyboardIoctl), node.get());
+        g_signal_connect(node->keyboardHandler, "handle-read", G_CALLBACK(handleKeyboardRead), node.get());
+        umockdev_testbed_attach_ioctl(testbed_, node->eventNode.c_str(), node->keyboardHandler, nullptr);
+        if (!addRecords(testbed_, keyboardRecords(device))) return -1;
     }
     const int n = node->number;
     std::lock_guard lock(attachedMutex_);
@@ -224,9 +337,55 @@ void ReaderBench::unplug(int number)
         node.unplugged = true;
     }
     // The kernel takes the whole USB device away, children first.
-    for (const std::string* path : {&node.paths.hidraw, &node.paths.hidDevice,
-                                    &node.paths.usbInterface, &node.paths.usbDevice})
-        umockdev_testbed_remove_device(testbed_, ("/sys" + *path).c_str());
+    for (const std::string* path : {&node.paths.event, &node.paths.input, &node.paths.keyboardHid,
+                                    &node.paths.keyboardInterface, &node.paths.hidraw,
+                                    &node.paths.hidDevice, &node.paths.usbInterface,
+                                    &node.paths.usbDevice})
+        if (!path->empty()) umockdev_testbed_remove_device(testbed_, ("/sys" + *path).c_str());
+    // A program waiting on the event node wakes to a read that fails, as
+    // it does on evdev.
+    if (!node.eventNode.empty()) writeEvents(testbed_, node.eventNode, {KeyEvent{}});
+}
+
+std::string ReaderBench::keyboardNode(int number) const
+{
+    if (number < 0 || size_t(number) >= attached_.size()) return {};
+    return attached_[size_t(number)]->eventNode;
+}
+
+bool ReaderBench::type(int number, const std::string& card)
+{
+    if (!testbed_ || number < 0 || size_t(number) >= attached_.size()) return false;
+    Attached& node = *attached_[size_t(number)];
+    const auto events = keyStrokesFor(card);
+    if (node.eventNode.empty() || !events) return false;
+    {
+        std::lock_guard lock(node.mutex);
+        if (node.unplugged) return false;
+    }
+    return writeEvents(testbed_, node.eventNode, *events);
+}
+
+bool ReaderBench::typeWhenGrabbed(int number, const std::string& card)
+{
+    if (!testbed_ || number < 0 || size_t(number) >= attached_.size()) return false;
+    Attached& node = *attached_[size_t(number)];
+    if (node.eventNode.empty() || !keyStrokesFor(card)) return false;
+    bool grabbed = false;
+    {
+        std::lock_guard lock(node.mutex);
+        grabbed = grabHeld(node);
+        if (!grabbed) node.cardsOnGrab.push_back(card);
+    }
+    return !grabbed || type(number, card);
+}
+
+bool ReaderBench::keyboardGrabbed(int number)
+{
+    if (number < 0 || size_t(number) >= attached_.size()) return false;
+    Attached& node = *attached_[size_t(number)];
+    std::lock_guard lock(node.mutex);
+    return grabHeld(node);
 }
 
 void ReaderBench::announce(int number)

@@ -51,6 +51,19 @@ public:
     // The largest feature report any ioctl on the node asked to move.
     size_t longestTransfer(int number) const;
 
+    // The interface's keyboard interface: its event node, empty without one.
+    std::string keyboardNode(int number) const;
+    // Types a card on the keyboard interface as the reader does (key
+    // presses and releases, Shift where needed, Enter at the end); false
+    // when there is none, it was pulled out, or a character has no key.
+    bool type(int number, const std::string& card);
+    // Types the card once a program takes the keyboard interface
+    // exclusively (EVIOCGRAB), as a card tapped while it waits; cards wait
+    // their turn, one per grab.
+    bool typeWhenGrabbed(int number, const std::string& card);
+    // Whether a program holds the keyboard interface exclusively.
+    bool keyboardGrabbed(int number);
+
     bool usable() const { return testbed_ != nullptr; }
     struct Attached;  // one hidraw node and who answers it
 

@@ -15,10 +15,19 @@ constexpr int kRootHubDeviceNumber = 1;
 constexpr int kUsbDeviceMajor = 189;  // /dev/bus/usb/BBB/DDD
 constexpr int kUsbMinorsPerBus = 128;
 constexpr int kHidrawMajor = 243;     // dynamic on a machine; any fixed number will do
+constexpr int kInputMajor = 13;
+constexpr int kFirstEventMinor = 64;  // event0
 
 constexpr uint16_t kBusUsb = 0x0003;            // HID_ID's and HIDIOCGRAWINFO's bus type
 constexpr uint16_t kHidGroupGeneric = 0x0001;   // the group hid-generic binds
 constexpr int kInterfaceClassHid = 0x03;
+constexpr int kSubclassBoot = 0x01;
+constexpr int kProtocolKeyboard = 0x01;
+// HID devices of keyboard interfaces are numbered after every feature
+// interface's, so those keep the names they have without them.
+constexpr int kKeyboardHidNumbers = 0x0100;
+// EV_SYN, EV_KEY, EV_MSC, EV_LED and EV_REP: what a USB keyboard reports.
+constexpr char kKeyboardEventTypes[] = "120013";
 constexpr int kFullSpeedMbps = 12;
 
 __attribute__((format(printf, 1, 2))) std::string printed(const char* format, ...)
@@ -99,7 +108,8 @@ std::string productProperty(uint16_t vendor, uint16_t product, uint16_t release)
 // The USB device's properties and attributes shared by the root hub and
 // the devices on its ports.
 Record usbDeviceRecord(const std::string& path, int deviceNumber, const std::string& portPath,
-                       uint16_t vendor, uint16_t product, uint16_t release, int deviceClass)
+                       uint16_t vendor, uint16_t product, uint16_t release, int deviceClass,
+                       int interfaces = 1)
 {
     const int minor = (kBusNumber - 1) * kUsbMinorsPerBus + deviceNumber - 1;
     Record record(path);
@@ -123,7 +133,7 @@ Record usbDeviceRecord(const std::string& path, int deviceNumber, const std::str
         .attribute("bDeviceProtocol", "00")
         .attribute("bNumConfigurations", "1")
         .attribute("bConfigurationValue", "1")
-        .attribute("bNumInterfaces", " 1")
+        .attribute("bNumInterfaces", printed("%2d", interfaces))
         .attribute("bmAttributes", "a0")
         .attribute("bMaxPower", "100mA")
         .attribute("busnum", std::to_string(kBusNumber))
@@ -136,24 +146,25 @@ Record usbDeviceRecord(const std::string& path, int deviceNumber, const std::str
 }
 
 Record usbInterfaceRecord(const std::string& path, uint16_t vendor, uint16_t product,
-                          uint16_t release, int interfaceClass, const std::string& driver)
+                          uint16_t release, int interfaceClass, const std::string& driver,
+                          int number = 0, int subclass = 0, int protocol = 0)
 {
     const std::string modalias =
-        printed("usb:v%04Xp%04Xd%04Xdc00dsc00dp00ic%02Xisc00ip00in00", vendor, product, release,
-                interfaceClass);
+        printed("usb:v%04Xp%04Xd%04Xdc00dsc00dp00ic%02Xisc%02Xip%02Xin%02X", vendor, product,
+                release, interfaceClass, subclass, protocol, number);
     Record record(path);
     record.property("DEVTYPE", "usb_interface")
         .property("DRIVER", driver)
         .property("PRODUCT", productProperty(vendor, product, release))
         .property("TYPE", "0/0/0")
-        .property("INTERFACE", printed("%d/0/0", interfaceClass))
+        .property("INTERFACE", printed("%d/%d/%d", interfaceClass, subclass, protocol))
         .property("MODALIAS", modalias)
         .property("SUBSYSTEM", "usb")
-        .attribute("bInterfaceNumber", "00")
+        .attribute("bInterfaceNumber", printed("%02x", number))
         .attribute("bAlternateSetting", " 0")
         .attribute("bInterfaceClass", printed("%02x", interfaceClass))
-        .attribute("bInterfaceSubClass", "00")
-        .attribute("bInterfaceProtocol", "00")
+        .attribute("bInterfaceSubClass", printed("%02x", subclass))
+        .attribute("bInterfaceProtocol", printed("%02x", protocol))
         .attribute("bNumEndpoints", "01")
         .attribute("authorized", "1")
         .attribute("modalias", modalias);
@@ -161,10 +172,19 @@ Record usbInterfaceRecord(const std::string& path, uint16_t vendor, uint16_t pro
 }
 
 // The kernel numbers HID devices as they come, from 1.
+std::string hidDeviceName(const UsbHidDevice& device, int number)
+{
+    return printed("%04X:%04X:%04X.%04X", kBusUsb, device.vendorId, device.productId, number);
+}
+
 std::string hidDeviceName(const UsbHidDevice& device)
 {
-    return printed("%04X:%04X:%04X.%04X", kBusUsb, device.vendorId, device.productId,
-                   device.index + 1);
+    return hidDeviceName(device, device.index + 1);
+}
+
+std::string keyboardHidName(const UsbHidDevice& device)
+{
+    return hidDeviceName(device, kKeyboardHidNumbers + device.index + 1);
 }
 
 std::string hidrawName(int index)
@@ -182,6 +202,12 @@ UsbHidPaths usbHidPaths(const UsbHidDevice& device)
     paths.usbInterface = paths.usbDevice + printed("/%d-%d:1.0", kBusNumber, port);
     paths.hidDevice = paths.usbInterface + "/" + hidDeviceName(device);
     paths.hidraw = paths.hidDevice + "/hidraw/" + hidrawName(device.index);
+    if (device.keyboard) {
+        paths.keyboardInterface = paths.usbDevice + printed("/%d-%d:1.1", kBusNumber, port);
+        paths.keyboardHid = paths.keyboardInterface + "/" + keyboardHidName(device);
+        paths.input = paths.keyboardHid + printed("/input/input%d", device.index);
+        paths.event = paths.input + printed("/event%d", device.index);
+    }
     return paths;
 }
 
@@ -221,7 +247,8 @@ std::string usbHidRecords(const UsbHidDevice& device)
     const std::string node = hidrawName(device.index);
 
     Record usb = usbDeviceRecord(paths.usbDevice, deviceNumber, std::to_string(port),
-                                 device.vendorId, device.productId, device.releaseNumber, 0);
+                                 device.vendorId, device.productId, device.releaseNumber, 0,
+                                 device.keyboard ? 2 : 1);
     if (!device.serial.empty()) usb.attribute("serial", device.serial);
     usb.attribute("maxchild", "0");
 
@@ -258,6 +285,64 @@ std::string usbHidRecords(const UsbHidDevice& device)
         .link("device", "../../../" + hidDeviceName(device));
 
     return usb.text() + interface.text() + hid.text() + hidraw.text();
+}
+
+std::string eventNode(const UsbHidDevice& device)
+{
+    return printed("/dev/input/event%d", device.index);
+}
+
+std::string keyboardRecords(const UsbHidDevice& device)
+{
+    if (!device.keyboard) return {};
+    const int port = device.index + 1;
+    const UsbHidPaths paths = usbHidPaths(device);
+    const Record interface = usbInterfaceRecord(
+        paths.keyboardInterface, device.vendorId, device.productId, device.releaseNumber,
+        kInterfaceClassHid, "usbhid", 1, kSubclassBoot, kProtocolKeyboard);
+
+    const std::string name = printed("HID %04x:%04x", device.vendorId, device.productId);
+    const std::string phys = printed("usb-%s-%d/input1", kControllerName, port);
+    const std::string modalias = printed("hid:b%04Xg%04Xv%08Xp%08X", kBusUsb, kHidGroupGeneric,
+                                         device.vendorId, device.productId);
+    Record hid(paths.keyboardHid);
+    hid.property("DRIVER", "hid-generic")
+        .property("HID_ID", printed("%04X:%08X:%08X", kBusUsb, device.vendorId, device.productId))
+        .property("HID_NAME", name)
+        .property("HID_PHYS", phys)
+        .property("HID_UNIQ", device.serial)
+        .property("MODALIAS", modalias)
+        .property("SUBSYSTEM", "hid")
+        .attribute("country", "00")
+        .attribute("modalias", modalias);
+
+    const std::string product = printed("%x/%x/%x/%x", kBusUsb, device.vendorId, device.productId,
+                                        device.releaseNumber);
+    Record input(paths.input);
+    input.property("PRODUCT", product)
+        .property("NAME", "\"" + name + "\"")
+        .property("PHYS", "\"" + phys + "\"")
+        .property("UNIQ", "\"" + device.serial + "\"")
+        .property("EV", kKeyboardEventTypes)
+        .property("SUBSYSTEM", "input")
+        .attribute("name", name)
+        .attribute("phys", phys)
+        .attribute("uniq", device.serial)
+        .attribute("capabilities/ev", kKeyboardEventTypes);
+
+    const std::string node = eventNode(device);
+    Record event(paths.event);
+    event.property("MAJOR", std::to_string(kInputMajor))
+        .property("MINOR", std::to_string(kFirstEventMinor + device.index))
+        .property("DEVNAME", node)
+        .property("ID_INPUT", "1")
+        .property("ID_INPUT_KEYBOARD", "1")
+        .property("SUBSYSTEM", "input")
+        .node(node.substr(std::string("/dev/").size()))
+        .deviceNumber(kInputMajor, kFirstEventMinor + device.index)
+        .link("device", printed("../../input%d", device.index));
+
+    return interface.text() + hid.text() + input.text() + event.text();
 }
 
 }  // namespace sim

@@ -23,6 +23,11 @@ struct UsbHidDevice {
     uint16_t releaseNumber = 0;
     std::string serial;  // empty: the device has no serial number string
     std::vector<uint8_t> reportDescriptor;
+    // A second interface, a boot keyboard the reader types through: its HID
+    // device has an input device with event node /dev/input/event<index>
+    // and no hidraw node, so every search for hidraw nodes sees what it saw
+    // without it.
+    bool keyboard = false;
 };
 
 // The sysfs paths (below /sys) of a USB HID device's four records.
@@ -31,6 +36,11 @@ struct UsbHidPaths {
     std::string usbInterface;
     std::string hidDevice;
     std::string hidraw;
+    // The keyboard interface's; empty without one.
+    std::string keyboardInterface;
+    std::string keyboardHid;
+    std::string input;
+    std::string event;
 };
 UsbHidPaths usbHidPaths(const UsbHidDevice& device);
 
@@ -39,5 +49,12 @@ std::string hostControllerRecords();
 
 // The records of one USB HID device, parents first.
 std::string usbHidRecords(const UsbHidDevice& device);
+
+// The records of its keyboard interface, parents first; to follow
+// usbHidRecords. Empty for a device without one.
+std::string keyboardRecords(const UsbHidDevice& device);
+
+// The keyboard interface's event node, "/dev/input/event<index>".
+std::string eventNode(const UsbHidDevice& device);
 
 }  // namespace sim

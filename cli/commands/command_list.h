@@ -9,5 +9,6 @@
     X(Apply)                       \
     X(Data)                        \
     X(Raw)                         \
+    X(Scan)                        \
     X(Doctor)                      \
     X(Ledger)

@@ -46,6 +46,11 @@ expect_file() {
 expect_file "usr/lib*/libpellix.so.1"
 expect_file "usr/lib*/libtarrow.so.1"
 expect_file "*lib/udev/rules.d/70-rfid-reader.rules"
+# The packaged rule grants the reader's keyboard interface too, and by the
+# reader's ids only.
+rule=$(find "$root" -path "$root/*lib/udev/rules.d/70-rfid-reader.rules" -print -quit)
+grep -q '^SUBSYSTEM=="input", ATTRS{idVendor}=="ffff", ATTRS{idProduct}=="0035", TAG+="uaccess"$' "$rule" ||
+    fail "the packaged udev rule does not grant the reader's keyboard interface"
 expect_file "usr/include/pellix.h"
 expect_file "usr/lib*/pkgconfig/tarrow.pc"
 expect_file "usr/lib*/cmake/RfidReader/RfidReaderConfigVersion.cmake"

@@ -38,4 +38,11 @@ expect "corvanectl ledger " "list show export"
 expect "corvanectl ledger export --c" "--csv"
 expect "corvanectl apply line.json --asset" "--asset-number"
 expect "corvanectl apply p.json --watch --i" "--include-attached"
+expect "corvanectl sc" "scan"
+expect "corvanectl scan --c" "--count"
+# Layouts come from XKB's list where it is installed.
+if [ -r /usr/share/X11/xkb/rules/base.lst ]; then
+    expect "corvanectl scan --layout fr" "fr"
+    expect "corvanectl scan --variant nodead" "nodeadkeys"
+fi
 exit $status

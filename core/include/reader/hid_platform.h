@@ -117,6 +117,14 @@ public:
     virtual Result<std::optional<HotplugEvent>> receive() = 0;
 };
 
+// The keyboard interface of a reader: the input device a keyboard-wedge
+// reader types card numbers through, on another interface of the same USB
+// device as its feature interface.
+struct KeyboardInterface {
+    std::string path;  // the host's device path (the event device's sysfs path on Linux)
+    std::string node;  // "/dev/input/event5"
+};
+
 class HidPlatform {
 public:
     virtual ~HidPlatform() = default;
@@ -134,6 +142,14 @@ public:
     virtual Result<std::unique_ptr<HotplugWatch>> watch()
     {
         return Error{Failure::OpenFailed, 0, "no hotplug on this host"};
+    }
+    // The keyboard interface of the USB device the interface at a device
+    // path belongs to; nullopt when that device has none. An error where
+    // the host cannot tell.
+    virtual Result<std::optional<KeyboardInterface>> keyboardInterface(const std::string& path)
+    {
+        (void)path;
+        return Error{Failure::OpenFailed, 0, "no keyboard interface lookup on this host"};
     }
 };
 

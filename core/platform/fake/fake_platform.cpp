@@ -188,4 +188,18 @@ uint64_t FakeHidPlatform::nowMs()
     return now_;
 }
 
+Result<std::optional<KeyboardInterface>> FakeHidPlatform::keyboardInterface(const std::string& path)
+{
+    const std::lock_guard hold(lock_);
+    for (const FakeInterface& interface : interfaces) {
+        if (interface.path != path) continue;
+        if (interface.keyboardLookupError)
+            return Error{Failure::OpenFailed, interface.keyboardLookupError, path};
+        if (interface.keyboardNode.empty()) return std::optional<KeyboardInterface>();
+        return std::optional<KeyboardInterface>(
+            KeyboardInterface{path + "/keyboard", interface.keyboardNode});
+    }
+    return Error{Failure::Gone, kGoneError, path};
+}
+
 }  // namespace reader::platform

@@ -50,6 +50,11 @@ struct FakeInterface {
     // every transfer after it fail, and the interface leaves the machine.
     std::optional<size_t> unplugAfterRequests;
     size_t requestsTaken = 0;
+    // The keyboard interface of its USB device, as a node ("/dev/input/event0");
+    // empty: it has none.
+    std::string keyboardNode;
+    // Non-zero: looking for the keyboard interface fails with it.
+    int keyboardLookupError = 0;
 };
 
 struct FakeTransfer {
@@ -81,6 +86,7 @@ public:
     Result<std::unique_ptr<Device>> open(const std::string& path) override;
     Clock& clock() override { return *this; }
     int closedDeviceError() const override { return EBADF; }
+    Result<std::optional<KeyboardInterface>> keyboardInterface(const std::string& path) override;
     void sleep(uint32_t milliseconds) override;
     uint64_t nowMs() override;
 

@@ -227,6 +227,39 @@ private:
     size_t position_ = 0;
 };
 
+// The event devices there are now, by sysfs path, in udev's order; an
+// empty list where no input device was ever made.
+std::vector<std::string> eventDevicePaths()
+{
+    constexpr const char* kClass = "/sys/class/input";
+    std::vector<std::string> paths;
+    DIR* folder = ::opendir(kClass);
+    if (!folder) return paths;
+    while (const dirent* entry = ::readdir(folder)) {
+        // The class also holds the input devices (input5) above the
+        // event devices (event5), and mouse and joystick nodes.
+        if (!std::string_view(entry->d_name).starts_with("event")) continue;
+        char target[PATH_MAX];
+        const std::string link = std::string(kClass) + "/" + entry->d_name;
+        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
+        if (length <= 0) continue;
+        paths.push_back(resolvedLink(kClass, std::string(target, size_t(length))));
+    }
+    ::closedir(folder);
+    std::sort(paths.begin(), paths.end(), beforeInSysfsOrder);
+    return paths;
+}
+
+// Whether the input device above an event device reports key events
+// (EV_KEY in its capabilities): a reader's other input devices (a consumer
+// control, say) type nothing.
+bool sendsKeys(const std::string& eventPath)
+{
+    constexpr unsigned long kKeyEvents = 1UL << 1;  // EV_KEY
+    const auto events = attributeText(parentOf(eventPath) + "/capabilities/ev");
+    return events && (std::strtoul(events->c_str(), nullptr, 16) & kKeyEvents) != 0;
+}
+
 }  // namespace
 
 // udev orders by path component, whatever the bytes after a shorter
@@ -284,6 +317,26 @@ int HidrawPlatform::closedDeviceError() const
 Result<std::unique_ptr<HotplugWatch>> HidrawPlatform::watch()
 {
     return watchHidraw();
+}
+
+// A hidraw node sits four levels below its USB device
+// (.../1-2/1-2:1.0/0003:FFFF:0035.0001/hidraw/hidraw0), an event device
+// below another interface of the same device
+// (.../1-2/1-2:1.1/0003:FFFF:0035.0002/input/input7/event4).
+Result<std::optional<KeyboardInterface>> HidrawPlatform::keyboardInterface(const std::string& path)
+{
+    const std::string usb = parentOf(parentOf(parentOf(parentOf(path))));
+    if (usb.empty() || ::access((usb + "/idVendor").c_str(), F_OK) != 0) {
+        // Gone, or not on USB: a reader without a USB device has no
+        // keyboard interface of its own.
+        if (::access(path.c_str(), F_OK) != 0) return errorFromErrno(ENODEV, Failure::Gone, path);
+        return std::optional<KeyboardInterface>();
+    }
+    for (const std::string& event : eventDevicePaths()) {
+        if (!event.starts_with(usb + "/") || !sendsKeys(event)) continue;
+        return std::optional<KeyboardInterface>(KeyboardInterface{event, "/dev/input/" + lastComponent(event)});
+    }
+    return std::optional<KeyboardInterface>();
 }
 
 void HidrawPlatform::sleep(uint32_t milliseconds)

@@ -2,7 +2,8 @@
 // subsystem, ids from the HID device's uevent, report lengths from its
 // report descriptor in sysfs (so looking at an interface needs no access
 // to its node), feature reports from HIDIOCSFEATURE and HIDIOCGFEATURE on
-// the node, readers coming and going from a udev monitor.
+// the node, readers coming and going from a udev monitor, a reader's
+// keyboard interface from the input class's event devices.
 //
 // It keeps no state between calls: each listing and each opening makes its
 // own udev context, so any number of threads may use one instance.
@@ -21,6 +22,7 @@ public:
     Clock& clock() override { return *this; }
     int closedDeviceError() const override;
     Result<std::unique_ptr<HotplugWatch>> watch() override;
+    Result<std::optional<KeyboardInterface>> keyboardInterface(const std::string& path) override;
 
 private:
     void sleep(uint32_t milliseconds) override;

@@ -19,6 +19,8 @@ public:
     Result<std::unique_ptr<Device>> open(const std::string& path) override;
     Clock& clock() override { return *this; }
     int closedDeviceError() const override;
+    // keyboardInterface() stays the base's "not on this host": scan reads
+    // evdev, which Windows does not have.
 
 private:
     void sleep(uint32_t milliseconds) override;

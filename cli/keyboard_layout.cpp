@@ -1,0 +1,173 @@
+#include "keyboard_layout.h"
+
+#include <xcb/xcb.h>
+#include <xkbcommon/xkbcommon-x11.h>
+#include <xkbcommon/xkbcommon.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <regex>
+
+namespace corvanectl {
+namespace {
+
+// evdev numbers keys from 0, XKB from 8 (the X protocol's offset).
+constexpr uint32_t kEvdevToXkb = 8;
+constexpr int32_t kReleased = 0;
+
+// A value of a shell-style assignment file ("XKBLAYOUT=\"de\""), unquoted.
+std::optional<std::string> assignedValue(const std::string& path, const std::string& key)
+{
+    std::ifstream file(path);
+    std::string line;
+    const std::regex assignment("^\\s*" + key + "\\s*=\\s*\"?([^\"#]*)\"?\\s*(#.*)?$");
+    std::smatch match;
+    std::optional<std::string> value;
+    while (std::getline(file, line))
+        if (std::regex_match(line, match, assignment)) value = match[1].str();
+    return value;
+}
+
+// A value of an X configuration option ("Option \"XkbLayout\" \"de\"").
+std::optional<std::string> xorgOption(const std::string& path, const std::string& option)
+{
+    std::ifstream file(path);
+    std::string line;
+    const std::regex setting("^\\s*Option\\s+\"" + option + "\"\\s+\"([^\"]*)\"");
+    std::smatch match;
+    while (std::getline(file, line))
+        if (std::regex_search(line, match, setting)) return match[1].str();
+    return std::nullopt;
+}
+
+std::string describe(const LayoutName& name)
+{
+    return name.variant.empty() ? name.layout : name.layout + " (" + name.variant + ")";
+}
+
+}  // namespace
+
+std::optional<LayoutName> systemLayout(const std::string& root)
+{
+    const std::string base = root.ends_with("/") ? root : root + "/";
+    // Debian's file; then what systemd-localed writes for X and the console.
+    const std::string debian = base + "etc/default/keyboard";
+    if (auto layout = assignedValue(debian, "XKBLAYOUT"); layout && !layout->empty())
+        return LayoutName{*layout, assignedValue(debian, "XKBVARIANT").value_or(""), "/etc/default/keyboard"};
+    const std::string xorg = base + "etc/X11/xorg.conf.d/00-keyboard.conf";
+    if (auto layout = xorgOption(xorg, "XkbLayout"); layout && !layout->empty())
+        return LayoutName{*layout, xorgOption(xorg, "XkbVariant").value_or(""),
+                          "systemd-localed (/etc/X11/xorg.conf.d/00-keyboard.conf)"};
+    const std::string console = base + "etc/vconsole.conf";
+    if (auto layout = assignedValue(console, "XKBLAYOUT"); layout && !layout->empty())
+        return LayoutName{*layout, assignedValue(console, "XKBVARIANT").value_or(""),
+                          "systemd-localed (/etc/vconsole.conf)"};
+    return std::nullopt;
+}
+
+Keymap::Keymap(xkb_context* context, xkb_keymap* keymap, std::string name, std::string source)
+    : context_(context), keymap_(keymap), name_(std::move(name)), source_(std::move(source))
+{
+}
+
+Keymap::Keymap(Keymap&& other) noexcept
+    : context_(other.context_), keymap_(other.keymap_), name_(std::move(other.name_)),
+      source_(std::move(other.source_))
+{
+    other.context_ = nullptr;
+    other.keymap_ = nullptr;
+}
+
+Keymap::~Keymap()
+{
+    if (keymap_) xkb_keymap_unref(keymap_);
+    if (context_) xkb_context_unref(context_);
+}
+
+std::optional<Keymap> Keymap::fromNames(const LayoutName& name)
+{
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+    if (!context) return std::nullopt;
+    // XKB's own messages would repeat ours.
+    xkb_context_set_log_level(context, XKB_LOG_LEVEL_CRITICAL);
+    const xkb_rule_names names{.rules = nullptr,
+                               .model = nullptr,
+                               .layout = name.layout.c_str(),
+                               .variant = name.variant.c_str(),
+                               .options = nullptr};
+    xkb_keymap* keymap = xkb_keymap_new_from_names(context, &names, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!keymap) {
+        xkb_context_unref(context);
+        return std::nullopt;
+    }
+    return Keymap(context, keymap, describe(name), name.source);
+}
+
+std::optional<Keymap> Keymap::fromDesktop()
+{
+    const char* display = std::getenv("DISPLAY");
+    if (!display || !*display) return std::nullopt;
+    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
+    if (xcb_connection_has_error(connection)) {
+        xcb_disconnect(connection);
+        return std::nullopt;
+    }
+    std::optional<Keymap> result;
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
+    if (context && xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
+                                               XKB_X11_MIN_MINOR_XKB_VERSION,
+                                               XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr,
+                                               nullptr, nullptr, nullptr)) {
+        const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
+        xkb_keymap* keymap = device >= 0 ? xkb_x11_keymap_new_from_device(
+                                               context, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS)
+                                         : nullptr;
+        if (keymap) {
+            // The session's active group is the layout its windows type with.
+            xkb_state* state = xkb_x11_state_new_from_device(keymap, connection, device);
+            const xkb_layout_index_t group =
+                state ? xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE) : 0;
+            if (state) xkb_state_unref(state);
+            const char* layoutName = xkb_keymap_layout_get_name(keymap, group);
+            result.emplace(Keymap(context, keymap, layoutName ? layoutName : "the desktop's",
+                                  std::string("the desktop session (X display ") + display + ")"));
+            context = nullptr;
+        }
+    }
+    if (context) xkb_context_unref(context);
+    xcb_disconnect(connection);
+    return result;
+}
+
+std::string Keymap::textOf(const std::vector<KeyStroke>& strokes) const
+{
+    xkb_state* state = xkb_state_new(keymap_);
+    if (!state) return {};
+    std::string text;
+    for (const KeyStroke& stroke : strokes) {
+        const xkb_keycode_t key = stroke.code + kEvdevToXkb;
+        if (stroke.value == kReleased) {
+            xkb_state_update_key(state, key, XKB_KEY_UP);
+            continue;
+        }
+        // The text of a press is read before the press changes the state,
+        // as a terminal does it.
+        char utf8[64] = {};
+        xkb_state_key_get_utf8(state, key, utf8, sizeof utf8);
+        const xkb_keysym_t symbol = xkb_state_key_get_one_sym(state, key);
+        const bool modifier = (symbol >= XKB_KEY_Shift_L && symbol <= XKB_KEY_Hyper_R) ||
+                              (symbol >= XKB_KEY_ISO_Lock && symbol <= XKB_KEY_ISO_Level5_Lock);
+        if (utf8[0] && static_cast<unsigned char>(utf8[0]) >= 0x20 && utf8[0] != 0x7F) {
+            text += utf8;
+        } else if (!modifier && symbol != XKB_KEY_NoSymbol) {
+            char symbolName[64] = {};
+            xkb_keysym_get_name(symbol, symbolName, sizeof symbolName);
+            text += std::string("<") + symbolName + ">";
+        }
+        if (stroke.value == 1) xkb_state_update_key(state, key, XKB_KEY_DOWN);
+    }
+    xkb_state_unref(state);
+    return text;
+}
+
+}  // namespace corvanectl
