@@ -407,10 +407,13 @@ void ReaderBench::pull(int number)
     // umockdev builds an event from the device's sysfs files, so the removals
     // are announced while they are still there; newer umockdev announces
     // them itself when it removes a device.
+    // Each interface goes with its children first, the keyboard's last,
+    // then the USB device.
     if (!kUmockdevAnnouncesRemoval)
-        for (const std::string* path : {&node->paths.hidraw, &node->paths.hidDevice,
-                                        &node->paths.usbInterface, &node->paths.usbDevice})
-            umockdev_testbed_uevent(testbed_, ("/sys" + *path).c_str(), "remove");
+        for (const std::string* path : {&node->paths.hidraw, &node->paths.hidDevice, &node->paths.usbInterface,
+                                        &node->paths.event, &node->paths.input, &node->paths.keyboardHid,
+                                        &node->paths.keyboardInterface, &node->paths.usbDevice})
+            if (!path->empty()) umockdev_testbed_uevent(testbed_, ("/sys" + *path).c_str(), "remove");
     unplug(number);
 }
 

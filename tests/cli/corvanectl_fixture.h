@@ -63,13 +63,14 @@ protected:
 
     // Attaches a reader with these settings; returns it.
     sim::VirtualReader& attach(sim::ReaderSettings settings = {}, std::string serial = "",
-                               sim::ReaderFault fault = sim::ReaderFault::None)
+                               sim::ReaderFault fault = sim::ReaderFault::None, bool keyboard = true)
     {
         readers_.push_back(std::make_unique<sim::VirtualReader>(std::move(settings)));
         sim::DeviceSpec interface;
         interface.reader = readers_.back().get();
         interface.serial = std::move(serial);
         interface.fault = fault;
+        interface.keyboard = keyboard;
         numbers_.push_back(bench_.add(interface));
         return *readers_.back();
     }

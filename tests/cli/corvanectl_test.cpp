@@ -250,7 +250,7 @@ TEST_F(CorvanectlTest, BadInputIsRefusedWithAMessageAndNothingSent)
         {"format by name and code", {"set", "--ic-formats", "MFD,1"}, "", "the format MFD is named twice"},
         {"format twice in a profile", {"apply", "-"}, "{\"id_formats\": [\"V\", 3]}", "key \"id_formats\": the format V is named twice"},
         {"number above the list's codes", {"apply", "-"}, "{\"id_formats\": [\"10\"]}", "unknown format '10'"},
-        {"mistyped command", {"shwo"}, "", "unknown command 'shwo'; the commands, the closest first: show, set, raw, list, data, apply"},
+        {"mistyped command", {"shwo"}, "", "unknown command 'shwo'; the commands, the closest first: show, set, raw, scan, list, data, apply, doctor, ledger"},
         {"mistyped after options", {"-r", "2", "--json", "daat"}, "", "unknown command 'daat'; the commands, the closest first: data,"},
         {"data without its command", {"data"}, "", "data needs one of its commands: read, write"},
         {"raw without its command", {"--all", "raw"}, "", "raw needs one of its commands: send, get"},

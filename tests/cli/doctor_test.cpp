@@ -83,30 +83,16 @@ public:
         write(root_ / "proc/self/cgroup", "0::/user.slice/user-1000.slice/session-2.scope\n");
     }
 
-    // A reader as it is plugged in: its feature interface on the bench and
-    // its keyboard interface beside it, as the kernel lays one out.
-    void attachReader(sim::ReaderFault fault = sim::ReaderFault::None)
-    {
-        attachWithoutKeyboard(fault);
-        plantKeyboard(numbers_.back());
-    }
-    void attachWithoutKeyboard(sim::ReaderFault fault = sim::ReaderFault::None) { attach({}, "", fault); }
+    // A reader as it is plugged in: its feature interface and, beside it,
+    // the keyboard interface it types through.
+    void attachReader(sim::ReaderFault fault = sim::ReaderFault::None) { attach({}, "", fault); }
+    void attachWithoutKeyboard(sim::ReaderFault fault = sim::ReaderFault::None) { attach({}, "", fault, false); }
     // Where the bench's /sys and /dev lie, and the planted host's root.
     std::string benchRoot() const { return bench_.root(); }
     const fs::path& hostRoot() const { return root_; }
     void runAs(uint32_t uid) { uid_ = uid; }
 
 protected:
-    void plantKeyboard(int number)
-    {
-        const std::string usb = usbDevice(number);
-        const fs::path interface = bench_.root() + usb + "/" + usbName(number) + ":1.1";
-        write(interface / "bInterfaceClass", "03\n");
-        write(interface / "uevent", "DEVTYPE=usb_interface\nDRIVER=usbhid\n");
-        const std::string event = "event" + std::to_string(number + 10);
-        write(interface / "0003:FFFF:0035.0100/input/input9" / event / "dev", "13:" + std::to_string(74 + number) + "\n");
-        write(bench_.root() + "/dev/input/" + event, "");
-    }
     static std::string usbName(int number) { return "1-" + std::to_string(number + 1); }
     static std::string usbDevice(int number)
     {
@@ -304,7 +290,7 @@ TEST_F(DoctorTest, EveryCheckHoldsOnAHealthyHost)
     EXPECT_THAT(results[0].finding, HasSubstr("ffff:0035 at 1-1 (bus 1, device 2)"));
     EXPECT_THAT(results[3].finding, HasSubstr("/etc/udev/rules.d/70-rfid-reader.rules (uaccess)"));
     EXPECT_THAT(results[5].finding, HasSubstr("has the active session (2) on seat0"));
-    EXPECT_THAT(results[7].finding, HasSubstr("/dev/input/event10 open for scan"));
+    EXPECT_THAT(results[7].finding, HasSubstr("/dev/input/event0 open for scan"));
 
     const Ran text = doctor(false);
     EXPECT_EQ(text.status, 0);

@@ -72,7 +72,8 @@ finish() {
 }
 
 # --- What the kernel would announce: the USB device, its interface, the HID
-# device and the hidraw node, parents first; on removal children first.
+# device and the hidraw node, then the keyboard interface, its HID device,
+# input device and event node, parents first; on removal children first.
 "$reader_sim" --readers 0 --control "$control" -- "$uevent_log" >"$work/out" 2>"$work/err" &
 sim_pid=$!
 if wait_for "$work/err" "^listening" "the event log listening"; then
@@ -87,7 +88,15 @@ if wait_for "$work/err" "^listening" "the event log listening"; then
 add usb
 add hid
 add hidraw
+add usb
+add hid
+add input
+add input
 remove hidraw
+remove hid
+remove usb
+remove input
+remove input
 remove hid
 remove usb
 remove usb"
