@@ -314,5 +314,34 @@ TEST_F(LedgerApplyTest, RowsAreListedShownAndExported)
     }
 }
 
+// Ctrl-C before the first setting: the reader is left as it was, the
+// command ends with 130, and its row says interrupted, not failed.
+TEST_F(LedgerApplyTest, StoppedBeforeAnySettingLeavesAnInterruptedRow)
+{
+    sim::VirtualReader& virtualReader = attach({}, "SN-STOP");
+    int stop[2];
+    ASSERT_EQ(::pipe(stop), 0);
+    const char byte = 1;
+    ASSERT_EQ(::write(stop[1], &byte, 1), 1);
+    std::vector<std::string> args{"corvanectl", "apply", profile_, "--ledger", ledger_, "--station", "line-1"};
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    std::istringstream in;
+    std::ostringstream out, err;
+    Streams streams{in, out, err, stop[0]};
+    const int status = corvanectl::run(int(argv.size()), argv.data(), streams);
+    ::close(stop[0]);
+    ::close(stop[1]);
+
+    EXPECT_EQ(status, 130);
+    EXPECT_THAT(err.str(), HasSubstr("stopped; nothing written"));
+    EXPECT_EQ(virtualReader.settings().mode, 3);
+    const auto held = rows();
+    ASSERT_EQ(held.size(), 1u);
+    EXPECT_EQ(held[0].attempt.serial, "SN-STOP");
+    EXPECT_EQ(held[0].completion.outcome, ledger::Outcome::Interrupted);
+    EXPECT_EQ(held[0].completion.exitStatus, 130);
+}
+
 }  // namespace
 }  // namespace corvanectl::testing
