@@ -130,7 +130,7 @@ std::string controlCommands()
     std::string text;
     for (const Command& command : kCommands) {
         std::string synopsis = std::string(command.name);
-        if (!command.takes.empty()) synopsis += " " + std::string(command.takes);
+        if (!command.takes.empty()) synopsis.append(" ").append(command.takes);
         synopsis.resize(std::max<size_t>(synopsis.size() + 2, 20), ' ');
         text += "  " + synopsis + std::string(command.help) + "\n";
     }
