@@ -413,7 +413,13 @@ void ReaderBench::pull(int number)
         for (const std::string* path : {&node->paths.hidraw, &node->paths.hidDevice, &node->paths.usbInterface,
                                         &node->paths.event, &node->paths.input, &node->paths.keyboardHid,
                                         &node->paths.keyboardInterface, &node->paths.usbDevice})
-            if (!path->empty()) umockdev_testbed_uevent(testbed_, ("/sys" + *path).c_str(), "remove");
+            if (!path->empty()) {
+                umockdev_testbed_uevent(testbed_, ("/sys" + *path).c_str(), "remove");
+                // umockdev 0.17 sends without waiting and aborts on a full
+                // listener socket; a moment between events lets a monitor
+                // drain the eight of one reader.
+                usleep(2000);
+            }
     unplug(number);
 }
 

@@ -47,8 +47,8 @@ wait_for() {  # file, grep pattern, what is awaited
     fail=1
     return 1
 }
-command() {  # a line for the control FIFO
-    echo "$1" >"$control"
+command() {  # a line for the control FIFO; bounded, as a FIFO nobody reads blocks its writer
+    timeout 10 sh -c 'echo "$1" >"$2"' command "$1" "$control" || { echo "FAIL: reader-sim took no \"$1\""; fail=1; }
 }
 # Ends reader-sim (and so its program) as a service manager would; the
 # program's exit status. One that does not end is killed after a bound.
