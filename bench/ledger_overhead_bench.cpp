@@ -1,7 +1,10 @@
 // What the provisioning ledger adds to `corvanectl apply`: the same run with
 // and without --ledger, in turns within each iteration, on one reader and
 // with --all on 16, for a ledger in SQLite and in PostgreSQL (a throwaway
-// cluster started here). Run under umockdev-wrapper:
+// cluster started here, whose commits wait for the disk as a server's do).
+// SQLite also runs on a disk slowed to take 4 ms for each sync, as an
+// ordinary SSD may; this machine's take a fraction of a millisecond.
+// Run under umockdev-wrapper:
 //   umockdev-wrapper build/bench/ledger_benchmarks
 // The counter vs_no_ledger is the time with the ledger over the time without.
 #include <benchmark/benchmark.h>
@@ -16,6 +19,7 @@
 #include "application.h"
 #include "bench_machine.h"
 #include "in_turns.h"
+#include "slow_sync_vfs.h"
 #include "throwaway_postgres.h"
 
 namespace {
@@ -33,6 +37,7 @@ std::string corvanectl(std::vector<std::string> args)
 }
 
 enum Engine { Sqlite, Postgres };
+constexpr int64_t kSlowSyncUs = 4000;
 
 void ApplyWithLedger(benchmark::State& state)
 {
@@ -46,8 +51,10 @@ void ApplyWithLedger(benchmark::State& state)
 
     static testing_support::ThrowawayPostgres* cluster = nullptr;
     std::string locator = std::string(folder) + "/ledger.sqlite";
+    bench::slowDownSqliteSyncs(std::chrono::microseconds(state.range(2)));
     if (state.range(1) == Postgres) {
-        if (!cluster) cluster = new testing_support::ThrowawayPostgres;  // lives for the program
+        if (!cluster)  // lives for the program
+            cluster = new testing_support::ThrowawayPostgres(testing_support::ThrowawayPostgres::Commits::Synced);
         if (!cluster->started()) return state.SkipWithError(cluster->why().c_str());
         locator = cluster->locator(cluster->newDatabase());
     }
@@ -60,11 +67,13 @@ void ApplyWithLedger(benchmark::State& state)
     std::filesystem::remove_all(folder);
 }
 BENCHMARK(ApplyWithLedger)
-    ->ArgNames({"readers", "postgres"})
-    ->Args({1, Sqlite})
-    ->Args({16, Sqlite})
-    ->Args({1, Postgres})
-    ->Args({16, Postgres})
+    ->ArgNames({"readers", "postgres", "sync_us"})
+    ->Args({1, Sqlite, 0})
+    ->Args({16, Sqlite, 0})
+    ->Args({1, Sqlite, kSlowSyncUs})
+    ->Args({16, Sqlite, kSlowSyncUs})
+    ->Args({1, Postgres, 0})
+    ->Args({16, Postgres, 0})
     ->Iterations(5)
     ->UseManualTime()
     ->Unit(benchmark::kMillisecond);

@@ -1,6 +1,7 @@
 #include "ledger.h"
 
 #include <algorithm>
+#include <exception>
 
 #include "connection_text.h"
 #include "postgres_storage.h"
@@ -18,34 +19,70 @@ Result<std::unique_ptr<Ledger>> Ledger::open(const std::string& locator, Access 
 }
 
 Ledger::Ledger(std::unique_ptr<Storage> storage, std::string shownName, Clock clock)
-    : storage_(std::move(storage)), shownName_(std::move(shownName)), clock_(std::move(clock))
+    : storage_(std::move(storage)),
+      shownName_(std::move(shownName)),
+      clock_(std::move(clock)),
+      starts_([this](const std::vector<StartedRow>& rows) { return writeStarted(rows); }),
+      completions_([this](const std::vector<CompletedRow>& rows) { return writeCompleted(rows); })
 {
+}
+
+std::vector<Result<RowId>> Ledger::writeStarted(const std::vector<StartedRow>& rows)
+{
+    std::vector<Result<RowId>> outcomes;
+    try {
+        std::lock_guard lock(storageMutex_);
+        auto ids = storage_->insertStarted(rows);
+        for (size_t i = 0; i < rows.size(); ++i)
+            outcomes.push_back(!ids ? Result<RowId>(ids.error()) : Result<RowId>(ids->at(i)));
+    } catch (const std::exception& e) {
+        outcomes.assign(rows.size(), Error{Failure::Lost, shownName_ + ": adding a row: " + e.what()});
+    }
+    return outcomes;
+}
+
+std::vector<Status> Ledger::writeCompleted(const std::vector<CompletedRow>& rows)
+{
+    try {
+        std::lock_guard lock(storageMutex_);
+        return std::vector<Status>(rows.size(), storage_->complete(rows));
+    } catch (const std::exception& e) {
+        return std::vector<Status>(rows.size(), Error{Failure::Lost, shownName_ + ": completing a row: " + e.what()});
+    }
 }
 
 Result<RowId> Ledger::start(const std::string& station, const Attempt& attempt)
 {
-    std::lock_guard lock(mutex_);
     const auto now = clock_();
-    auto row = storage_->insertStarted(station, utcText(now), attempt);
-    if (row) startTimes_.emplace_back(*row, now);
+    auto row = starts_.submit({station, utcText(now), attempt});
+    if (row) {
+        std::lock_guard lock(startTimesMutex_);
+        startTimes_.emplace_back(*row, now);
+    }
     return row;
 }
 
 Result<int64_t> Ledger::assignAssetNumber(RowId row, int64_t start)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(storageMutex_);
     return storage_->allocateAssetNumber(row, start);
 }
 
 Status Ledger::finish(RowId row, const Completion& completion)
 {
-    std::lock_guard lock(mutex_);
     const auto now = clock_();
-    auto started = std::find_if(startTimes_.begin(), startTimes_.end(), [&](const auto& s) { return s.first == row; });
-    const auto since = started != startTimes_.end() ? started->second : now;
-    if (started != startTimes_.end()) startTimes_.erase(started);
+    auto since = now;
+    {
+        std::lock_guard lock(startTimesMutex_);
+        auto started = std::find_if(startTimes_.begin(), startTimes_.end(),
+                                    [&](const auto& s) { return s.first == row; });
+        if (started != startTimes_.end()) {
+            since = started->second;
+            startTimes_.erase(started);
+        }
+    }
     const int64_t durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count();
-    return storage_->complete(row, utcText(now), durationMs, completion);
+    return completions_.submit({row, utcText(now), durationMs, completion});
 }
 
 Status Ledger::recordSkipped(const std::string& station, const Attempt& attempt, const Completion& completion)
@@ -57,19 +94,19 @@ Status Ledger::recordSkipped(const std::string& station, const Attempt& attempt,
 
 Result<bool> Ledger::holdsConfigured(const std::string& serial, const std::string& profileSha256)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(storageMutex_);
     return storage_->holdsConfigured(serial, profileSha256);
 }
 
 Result<std::vector<Row>> Ledger::takeInterrupted(const std::string& station)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(storageMutex_);
     return storage_->markInterrupted(station);
 }
 
 Result<std::vector<Row>> Ledger::rows(const RowFilter& filter)
 {
-    std::lock_guard lock(mutex_);
+    std::lock_guard lock(storageMutex_);
     return storage_->rows(filter);
 }
 

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "batched_writes.h"
 #include "error.h"
 #include "record.h"
 #include "storage.h"
@@ -41,10 +42,18 @@ public:
     Result<std::vector<Row>> rows(const RowFilter& filter);
 
 private:
+    std::vector<Result<RowId>> writeStarted(const std::vector<StartedRow>& rows);
+    std::vector<Status> writeCompleted(const std::vector<CompletedRow>& rows);
+
     std::unique_ptr<Storage> storage_;
+    std::mutex storageMutex_;  // one database call at a time
     std::string shownName_;
     Clock clock_;
-    std::mutex mutex_;
+    // Rows of readers configured together are started, and completed, in
+    // one commit.
+    BatchedWrites<StartedRow, Result<RowId>> starts_;
+    BatchedWrites<CompletedRow, Status> completions_;
+    std::mutex startTimesMutex_;
     // When each open row started, for its duration.
     std::vector<std::pair<RowId, std::chrono::system_clock::time_point>> startTimes_;
 };

@@ -59,15 +59,20 @@ public:
 
     Status bringUpToDate(Access access);
 
-    Result<RowId> insertStarted(const std::string& station, const std::string& startedAt,
-                                const Attempt& attempt) override
+    Result<std::vector<RowId>> insertStarted(const std::vector<StartedRow>& rows) override
     {
-        Answer answer = run("INSERT INTO provisioning (station, started_at, serial, usb_path, profile_name, "
-                            "profile_sha256, outcome) VALUES ($1, $2, $3, $4, $5, $6, 'started') RETURNING id",
-                            {station, startedAt, attempt.serial, attempt.usbPath, attempt.profileName,
-                             attempt.profileSha256});
-        if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) return lost("adding a row");
-        return RowId(std::stoll(PQgetvalue(answer.get(), 0, 0)));
+        if (!command("BEGIN")) return lost("adding a row");
+        std::vector<RowId> ids;
+        for (const StartedRow& row : rows) {
+            Answer answer = run("INSERT INTO provisioning (station, started_at, serial, usb_path, profile_name, "
+                                "profile_sha256, outcome) VALUES ($1, $2, $3, $4, $5, $6, 'started') RETURNING id",
+                                {row.station, row.startedAt, row.attempt.serial, row.attempt.usbPath,
+                                 row.attempt.profileName, row.attempt.profileSha256});
+            if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) return rollBack("adding a row");
+            ids.push_back(RowId(std::stoll(PQgetvalue(answer.get(), 0, 0))));
+        }
+        if (!command("COMMIT")) return rollBack("adding a row");
+        return ids;
     }
 
     Result<int64_t> allocateAssetNumber(RowId row, int64_t start) override
@@ -88,16 +93,20 @@ public:
         return number;
     }
 
-    Status complete(RowId row, const std::string& finishedAt, int64_t durationMs,
-                    const Completion& completion) override
+    Status complete(const std::vector<CompletedRow>& rows) override
     {
         const auto orNull = [](const std::string& text) { return text.empty() ? std::optional<std::string>() : text; };
-        Answer answer = run("UPDATE provisioning SET outcome = $1, finished_at = $2, duration_ms = $3, "
-                            "firmware = $4, settings = $5, error = $6, exit_status = $7 WHERE id = $8",
-                            {nameOf(completion.outcome), finishedAt, std::to_string(durationMs),
-                             orNull(completion.firmware), orNull(completion.settings), orNull(completion.error),
-                             std::to_string(completion.exitStatus), std::to_string(row)});
-        if (PQresultStatus(answer.get()) != PGRES_COMMAND_OK) return lost("completing a row");
+        if (!command("BEGIN")) return lost("completing a row");
+        for (const CompletedRow& row : rows) {
+            const Completion& completion = row.completion;
+            Answer answer = run("UPDATE provisioning SET outcome = $1, finished_at = $2, duration_ms = $3, "
+                                "firmware = $4, settings = $5, error = $6, exit_status = $7 WHERE id = $8",
+                                {nameOf(completion.outcome), row.finishedAt, std::to_string(row.durationMs),
+                                 orNull(completion.firmware), orNull(completion.settings), orNull(completion.error),
+                                 std::to_string(completion.exitStatus), std::to_string(row.row)});
+            if (PQresultStatus(answer.get()) != PGRES_COMMAND_OK) return rollBack("completing a row");
+        }
+        if (!command("COMMIT")) return rollBack("completing a row");
         return std::nullopt;
     }
 

@@ -81,20 +81,25 @@ public:
 
     Status bringUpToDate(Access access);
 
-    Result<RowId> insertStarted(const std::string& station, const std::string& startedAt,
-                                const Attempt& attempt) override
+    Result<std::vector<RowId>> insertStarted(const std::vector<StartedRow>& rows) override
     {
-        Statement insert(db_,
-                         "INSERT INTO provisioning (station, started_at, serial, usb_path, profile_name, "
-                         "profile_sha256, outcome) VALUES (?, ?, ?, ?, ?, ?, 'started')");
-        insert.bind(1, station);
-        insert.bind(2, startedAt);
-        insert.bind(3, attempt.serial);
-        insert.bind(4, attempt.usbPath);
-        insert.bind(5, attempt.profileName);
-        insert.bind(6, attempt.profileSha256);
-        if (insert.step() != SQLITE_DONE) return lost("adding a row");
-        return RowId(sqlite3_last_insert_rowid(db_));
+        if (!exec("BEGIN IMMEDIATE")) return lost("adding a row");
+        std::vector<RowId> ids;
+        for (const StartedRow& row : rows) {
+            Statement insert(db_,
+                             "INSERT INTO provisioning (station, started_at, serial, usb_path, profile_name, "
+                             "profile_sha256, outcome) VALUES (?, ?, ?, ?, ?, ?, 'started')");
+            insert.bind(1, row.station);
+            insert.bind(2, row.startedAt);
+            insert.bind(3, row.attempt.serial);
+            insert.bind(4, row.attempt.usbPath);
+            insert.bind(5, row.attempt.profileName);
+            insert.bind(6, row.attempt.profileSha256);
+            if (insert.step() != SQLITE_DONE) return rollBack("adding a row");
+            ids.push_back(RowId(sqlite3_last_insert_rowid(db_)));
+        }
+        if (!exec("COMMIT")) return rollBack("adding a row");
+        return ids;
     }
 
     Result<int64_t> allocateAssetNumber(RowId row, int64_t start) override
@@ -116,21 +121,24 @@ public:
         return number;
     }
 
-    Status complete(RowId row, const std::string& finishedAt, int64_t durationMs,
-                    const Completion& completion) override
+    Status complete(const std::vector<CompletedRow>& rows) override
     {
-        Statement update(db_,
-                         "UPDATE provisioning SET outcome = ?, finished_at = ?, duration_ms = ?, firmware = ?, "
-                         "settings = ?, error = ?, exit_status = ? WHERE id = ?");
-        update.bind(1, std::string(nameOf(completion.outcome)));
-        update.bind(2, finishedAt);
-        update.bind(3, durationMs);
-        update.bindNullIfEmpty(4, completion.firmware);
-        update.bindNullIfEmpty(5, completion.settings);
-        update.bindNullIfEmpty(6, completion.error);
-        update.bind(7, int64_t(completion.exitStatus));
-        update.bind(8, row);
-        if (update.step() != SQLITE_DONE) return lost("completing a row");
+        if (!exec("BEGIN IMMEDIATE")) return lost("completing a row");
+        for (const CompletedRow& row : rows) {
+            Statement update(db_,
+                             "UPDATE provisioning SET outcome = ?, finished_at = ?, duration_ms = ?, firmware = ?, "
+                             "settings = ?, error = ?, exit_status = ? WHERE id = ?");
+            update.bind(1, std::string(nameOf(row.completion.outcome)));
+            update.bind(2, row.finishedAt);
+            update.bind(3, row.durationMs);
+            update.bindNullIfEmpty(4, row.completion.firmware);
+            update.bindNullIfEmpty(5, row.completion.settings);
+            update.bindNullIfEmpty(6, row.completion.error);
+            update.bind(7, int64_t(row.completion.exitStatus));
+            update.bind(8, row.row);
+            if (update.step() != SQLITE_DONE) return rollBack("completing a row");
+        }
+        if (!exec("COMMIT")) return rollBack("completing a row");
         return std::nullopt;
     }
 

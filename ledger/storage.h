@@ -1,6 +1,7 @@
 // The operations the ledger needs from a database; one backend per engine
 // (SQLite for one station, PostgreSQL for several). Each member runs as one
-// transaction. A backend is used from one thread at a time (Ledger locks).
+// transaction; rows are started and completed in batches, so that readers
+// configured together wait for one commit rather than one each. A backend is used from one thread at a time (Ledger locks).
 #pragma once
 
 #include <string>
@@ -15,21 +16,36 @@ namespace ledger {
 // (ledger list); reading never creates a ledger.
 enum class Access { Write, Read };
 
+// A row about to be written as "started".
+struct StartedRow {
+    std::string station;
+    std::string startedAt;
+    Attempt attempt;
+};
+
+// A started row's end.
+struct CompletedRow {
+    RowId row = 0;
+    std::string finishedAt;
+    int64_t durationMs = 0;
+    Completion completion;
+};
+
 class Storage {
 public:
     virtual ~Storage() = default;
 
-    // Adds a row with the outcome "started" and returns its id.
-    virtual Result<RowId> insertStarted(const std::string& station, const std::string& startedAt,
-                                        const Attempt& attempt) = 0;
+    // Adds the rows with the outcome "started", all in one transaction, and
+    // returns their ids in the same order.
+    virtual Result<std::vector<RowId>> insertStarted(const std::vector<StartedRow>& rows) = 0;
 
     // Takes the next asset number, at least start, and records it in the row;
     // a number is never handed out twice, even when its reader then fails.
     virtual Result<int64_t> allocateAssetNumber(RowId row, int64_t start) = 0;
 
-    // Writes the row's outcome, end time and duration.
-    virtual Status complete(RowId row, const std::string& finishedAt, int64_t durationMs,
-                            const Completion& completion) = 0;
+    // Writes the rows' outcomes, end times and durations, all in one
+    // transaction.
+    virtual Status complete(const std::vector<CompletedRow>& rows) = 0;
 
     // Whether a row holds this serial configured with this profile.
     virtual Result<bool> holdsConfigured(const std::string& serial, const std::string& profileSha256) = 0;

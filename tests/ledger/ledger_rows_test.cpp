@@ -155,6 +155,33 @@ TEST_P(LedgerRows, TwoConnectionsNeverTakeTheSameNumber)
     EXPECT_EQ(distinct.size(), 2u * kEach);
 }
 
+// Readers configured in parallel start and complete their rows at once;
+// each gets its own row back, whatever batch it was written in.
+TEST_P(LedgerRows, ReadersStartedTogetherEachGetTheirOwnRow)
+{
+    auto ledger = open(newLocator());
+    ASSERT_TRUE(ledger);
+    constexpr int kReaders = 16;
+    std::vector<std::string> failures(kReaders);
+    std::vector<std::thread> readers;
+    for (int i = 0; i < kReaders; ++i)
+        readers.emplace_back([&, i] {
+            const auto row = ledger->start("s", attempt("SN" + std::to_string(i)));
+            if (!row) return void(failures[i] = row.error().message);
+            if (Status failed = ledger->finish(*row, {Outcome::Configured, "fw" + std::to_string(i)}))
+                failures[i] = failed->message;
+        });
+    for (std::thread& reader : readers) reader.join();
+    for (const std::string& failure : failures) EXPECT_EQ(failure, "");
+    const auto rows = ledger->rows({});
+    ASSERT_TRUE(rows);
+    ASSERT_EQ(rows->size(), size_t(kReaders));
+    for (const Row& row : *rows) {
+        EXPECT_EQ(row.completion.outcome, Outcome::Configured) << row.attempt.serial;
+        EXPECT_EQ("fw" + row.attempt.serial.substr(2), row.completion.firmware);
+    }
+}
+
 // A station that died leaves "started" rows; its next start reports them
 // once, as interrupted, and leaves other stations' rows alone.
 TEST_P(LedgerRows, StartedRowsAreReportedInterruptedAtTheStationsNextStart)

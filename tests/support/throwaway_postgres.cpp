@@ -26,7 +26,7 @@ std::string serverPrograms()
 
 }  // namespace
 
-ThrowawayPostgres::ThrowawayPostgres()
+ThrowawayPostgres::ThrowawayPostgres(Commits commits)
 {
     bin_ = serverPrograms();
     if (bin_.empty()) {
@@ -57,7 +57,8 @@ ThrowawayPostgres::ThrowawayPostgres()
     std::ofstream(data + "/pg_hba.conf") << "local all " << kSuperuser << " trust\n"
                                          << "local all all scram-sha-256\n";
     if (!run(bin_ + "pg_ctl -D " + data + " -w -l " + folder_ + "/server.log -o \"-k " + folder_ +
-             " -c listen_addresses='' -c fsync=off -c full_page_writes=off\" start >/dev/null 2>&1")) {
+             " -c listen_addresses=''" + (commits == Commits::Unsynced ? " -c fsync=off -c full_page_writes=off" : "") +
+             "\" start >/dev/null 2>&1")) {
         why_ = "pg_ctl start failed; see " + folder_ + "/server.log";
         return;
     }

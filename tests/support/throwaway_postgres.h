@@ -10,8 +10,12 @@ namespace testing_support {
 
 class ThrowawayPostgres {
 public:
+    // Whether a commit waits for the disk, as on a real server; the tests'
+    // cluster need not, a benchmark's should.
+    enum class Commits { Unsynced, Synced };
+
     // Starts the cluster; on failure started() is false and why() says why.
-    ThrowawayPostgres();
+    explicit ThrowawayPostgres(Commits commits = Commits::Unsynced);
     ~ThrowawayPostgres();
     ThrowawayPostgres(const ThrowawayPostgres&) = delete;
     ThrowawayPostgres& operator=(const ThrowawayPostgres&) = delete;
