@@ -34,7 +34,7 @@ Fault chooseNamed(const std::vector<ReaderInfo>& readers, const std::string& tex
 
 }  // namespace
 
-Fault chooseReaders(const Context& context, std::vector<ReaderInfo>& chosen)
+Fault chooseReaders(const Context& context, std::vector<ReaderInfo>& chosen, Several several)
 {
     const auto listed = listAttached(context.hid, context.log);
     if (!listed) return faultOf(listed.error(), "", "listing the readers");
@@ -45,8 +45,8 @@ Fault chooseReaders(const Context& context, std::vector<ReaderInfo>& chosen)
         chosen = readers;
         return {};
     }
-    std::string message = std::to_string(readers.size()) +
-                          " readers are attached; choose one with --reader or all with --all:";
+    std::string message = std::to_string(readers.size()) + " readers are attached; choose one with --reader" +
+                          (several == Several::OneOrAll ? " or all with --all:" : ":");
     for (const ReaderInfo& reader : readers) message += "\n  " + listLine(reader);
     return {ExitStatus::NoneChosen, message};
 }

@@ -84,7 +84,10 @@ std::optional<std::string> unknownCommand(int argc, const char* const* argv, CLI
 
 std::optional<std::string> missingSubcommand(CLI::App& line)
 {
-    for (CLI::App* command : line.get_subcommands(kEvery)) {
+    const std::vector<CLI::App*> commands = line.get_subcommands(kEvery);
+    if (std::none_of(commands.begin(), commands.end(), [](const CLI::App* command) { return command->parsed(); }))
+        return "which command? one of: " + joined(namesOf(commands));
+    for (CLI::App* command : commands) {
         const std::vector<CLI::App*> own = command->get_subcommands(kEvery);
         if (!command->parsed() || own.empty()) continue;
         if (std::none_of(own.begin(), own.end(), [](const CLI::App* sub) { return sub->parsed(); }))

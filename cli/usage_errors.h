@@ -19,8 +19,8 @@ std::vector<std::string> closestFirst(std::string_view typed, std::vector<std::s
 // The message for a first word that is no command, when the line has one.
 std::optional<std::string> unknownCommand(int argc, const char* const* argv, CLI::App& line);
 
-// The message for a command that was given without one of its own commands
-// (data, raw), when the line has one.
+// The message for a line without a command, or with a command given
+// without one of its own (data, raw); none when the line has neither fault.
 std::optional<std::string> missingSubcommand(CLI::App& line);
 
 }  // namespace corvanectl

@@ -263,7 +263,7 @@ public:
             return code(fault->status);
         }
         std::vector<ReaderInfo> chosen;
-        if (Fault fault = chooseReaders(context, chosen)) {
+        if (Fault fault = chooseReaders(context, chosen, Several::OnlyOne)) {
             context.io.err << "corvanectl: " << fault.message << '\n';
             return code(fault.status);
         }

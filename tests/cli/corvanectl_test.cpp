@@ -245,7 +245,8 @@ TEST_F(CorvanectlTest, BadInputIsRefusedWithAMessageAndNothingSent)
         {"odd hex", {"raw", "send", "01a"}, "", "an odd number of hex digits"},
         {"unknown option", {"show", "--colour"}, "", "--colour"},
         {"reader and all", {"--reader", "1", "--all", "show"}, "", "excludes"},
-        {"no command", {}, "", "subcommand"},
+        {"no command", {}, "", "which command? one of: list, show, set, apply, data, raw, scan, doctor, ledger\n"},
+        {"options without a command", {"--json", "-v"}, "", "which command? one of: list,"},
         {"format named twice", {"set", "--id-formats", "A,V,a"}, "", "--id-formats: the format A is named twice"},
         {"format by name and code", {"set", "--ic-formats", "MFD,1"}, "", "the format MFD is named twice"},
         {"format twice in a profile", {"apply", "-"}, "{\"id_formats\": [\"V\", 3]}", "key \"id_formats\": the format V is named twice"},
@@ -328,10 +329,15 @@ TEST_F(CorvanectlTest, SeveralReadersAndNoneChosenIsStatusSix)
     attachMany(3);
     const Ran run = corvanectl({"set", "--mode", "hf"});
     EXPECT_EQ(run.status, 6);
-    EXPECT_THAT(run.err, HasSubstr("3 readers are attached"));
+    EXPECT_THAT(run.err, HasSubstr("3 readers are attached; choose one with --reader or all with --all:"));
     EXPECT_THAT(run.err, HasSubstr("/dev/hidraw2  serial SN3"));
     for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(reader(i).requests().empty());
     EXPECT_EQ(corvanectl({"list"}).status, 0);
+
+    // scan reads one reader only, so it offers no --all.
+    const Ran scan = corvanectl({"scan", "--layout", "us"});
+    EXPECT_EQ(scan.status, 6);
+    EXPECT_THAT(scan.err, HasSubstr("3 readers are attached; choose one with --reader:\n"));
 }
 
 TEST_F(CorvanectlTest, ReaderIsChosenByPositionNodeSysfsPathOrSerial)
