@@ -7,9 +7,14 @@
 // Run under umockdev-wrapper:
 //   umockdev-wrapper build/bench/ledger_benchmarks
 // The counter vs_no_ledger is the time with the ledger over the time without.
+// A row holds the reader's firmware text, which takes one request of its
+// own with the reader's answer wait; firmware_request_ms is that request,
+// timed on the same bench, and vs_no_ledger_beside_firmware the ratio
+// without it: what the ledger's bookkeeping costs.
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -19,6 +24,7 @@
 #include "application.h"
 #include "bench_machine.h"
 #include "in_turns.h"
+#include "reader/reader.h"
 #include "slow_sync_vfs.h"
 #include "throwaway_postgres.h"
 
@@ -34,6 +40,20 @@ std::string corvanectl(std::vector<std::string> args)
     corvanectl::Streams streams{in, out, err};
     const int status = corvanectl::run(int(argv.size()), argv.data(), streams);
     return status == 0 ? std::string() : "exit " + std::to_string(status) + ": " + err.str();
+}
+
+// The time of one firmware request on the first reader of the bench, the
+// mean of a few; negative when it fails.
+double firmwareRequestMs()
+{
+    const auto hid = reader::systemPlatform();
+    auto opened = reader::openReader(*hid, reader::Selector::first());
+    if (!opened.ok()) return -1;
+    constexpr int kRequests = 3;
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < kRequests; ++i)
+        if (!opened.value().version().ok()) return -1;
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count() / kRequests;
 }
 
 enum Engine { Sqlite, Postgres };
@@ -62,9 +82,23 @@ void ApplyWithLedger(benchmark::State& state)
     if (readers > 1) plain.push_back("--all");
     std::vector<std::string> recorded = plain;
     recorded.insert(recorded.end(), {"--ledger", locator, "--station", "bench"});
+    double recordedMs = 0;
     bench::timeInTurns(
-        state, "no_ledger", [&] { return corvanectl(recorded); }, [&] { return corvanectl(plain); });
+        state, "no_ledger",
+        [&] {
+            const auto start = std::chrono::steady_clock::now();
+            std::string failure = corvanectl(recorded);
+            recordedMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+            return failure;
+        },
+        [&] { return corvanectl(plain); });
     std::filesystem::remove_all(folder);
+    if (state.iterations() == 0 || !state.counters.count("no_ledger_ms")) return;
+    const double firmwareMs = firmwareRequestMs();
+    if (firmwareMs < 0) return state.SkipWithError("the firmware request failed");
+    state.counters["firmware_request_ms"] = firmwareMs;
+    state.counters["vs_no_ledger_beside_firmware"] =
+        (recordedMs / double(state.iterations()) - firmwareMs) / state.counters["no_ledger_ms"];
 }
 BENCHMARK(ApplyWithLedger)
     ->ArgNames({"readers", "postgres", "sync_us"})
