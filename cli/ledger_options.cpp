@@ -4,6 +4,8 @@
 
 #include <climits>
 
+#include "asset_number.h"
+
 namespace corvanectl {
 
 namespace {
@@ -28,7 +30,7 @@ void addLedgerOptions(CLI::App& apply, LedgerOptions& options)
         ->needs(ledger);
     apply.add_option("--asset-number", options.assetStart,
                      "write the ledger's next asset number, at least this, into each reader's data block")
-        ->check(CLI::NonNegativeNumber)
+        ->check(CLI::Range(int64_t(0), ledger::kLargestAssetNumber))
         ->needs(ledger);
 }
 

@@ -2,7 +2,15 @@
 
 #include <limits>
 
+#include "error.h"
+
 namespace ledger {
+
+Error exhausted(const std::string& ledgerName)
+{
+    return {Failure::Lost, ledgerName + ": every asset number up to " + std::to_string(kLargestAssetNumber) +
+                               " has been handed out"};
+}
 
 AssetBlock assetBlockOf(int64_t number)
 {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 
+#include "asset_number.h"
 #include "connection_text.h"
 #include "schema.h"
 
@@ -81,8 +82,12 @@ public:
         // waits and then reads the value this one left.
         if (!command("BEGIN")) return lost("taking an asset number");
         Answer taken = run("UPDATE asset_counter SET next_number = GREATEST(next_number, $1::bigint) + 1 "
-                           "RETURNING next_number - 1",
-                           {std::to_string(start)});
+                           "WHERE GREATEST(next_number, $1::bigint) <= $2::bigint RETURNING next_number - 1",
+                           {std::to_string(start), std::to_string(kLargestAssetNumber)});
+        if (PQresultStatus(taken.get()) == PGRES_TUPLES_OK && PQntuples(taken.get()) == 0) {
+            command("ROLLBACK");
+            return exhausted(shown_);
+        }
         if (PQresultStatus(taken.get()) != PGRES_TUPLES_OK || PQntuples(taken.get()) != 1)
             return rollBack("taking an asset number");
         const int64_t number = std::stoll(PQgetvalue(taken.get(), 0, 0));

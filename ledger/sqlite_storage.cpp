@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 #include <sys/stat.h>
 
+#include "asset_number.h"
 #include "schema.h"
 
 namespace ledger {
@@ -107,10 +108,16 @@ public:
         // BEGIN IMMEDIATE takes the write lock before the counter is read, so
         // two stations on one file never read the same value.
         if (!exec("BEGIN IMMEDIATE")) return lost("taking an asset number");
-        Statement take(db_, "UPDATE asset_counter SET next_number = MAX(next_number, ?) + 1 "
-                            "RETURNING next_number - 1");
+        Statement take(db_, "UPDATE asset_counter SET next_number = MAX(next_number, ?1) + 1 "
+                            "WHERE MAX(next_number, ?1) <= ?2 RETURNING next_number - 1");
         take.bind(1, start);
-        if (take.step() != SQLITE_ROW) return rollBack("taking an asset number");
+        take.bind(2, kLargestAssetNumber);
+        const int stepped = take.step();
+        if (stepped == SQLITE_DONE) {
+            exec("ROLLBACK");
+            return exhausted(path_);
+        }
+        if (stepped != SQLITE_ROW) return rollBack("taking an asset number");
         const int64_t number = take.number(0);
         if (take.step() != SQLITE_DONE) return rollBack("taking an asset number");
         Statement record(db_, "UPDATE provisioning SET asset_number = ? WHERE id = ?");

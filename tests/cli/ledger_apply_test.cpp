@@ -166,6 +166,12 @@ TEST_F(LedgerApplyTest, BadLedgerStopsBeforeAnyReaderIsTouched)
         EXPECT_THAT(ran.err + ran.out, Not(HasSubstr("hunter22")));
         EXPECT_TRUE(reader(0).requests().empty());
     }
+    // A first asset number the ledger's counter cannot go past.
+    ledger_ = folder_.path() + "/numbers.sqlite";
+    const Ran ran = apply({"--asset-number", "9223372036854775807"});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_THAT(ran.err, HasSubstr("--asset-number"));
+    EXPECT_TRUE(reader(0).requests().empty());
 }
 
 // A ledger that stops taking rows (a trigger stands in for a full disk)

@@ -1,9 +1,11 @@
 // What a ledger records, held on SQLite and PostgreSQL alike.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <set>
 #include <thread>
 
+#include "asset_number.h"
 #include "ledger.h"
 #include "ledger_backends.h"
 
@@ -127,6 +129,25 @@ TEST_P(LedgerRows, AssetNumbersGoUpFromStartAndNeverRepeat)
     const auto held = ledger->rows({});
     ASSERT_TRUE(held);
     for (size_t i = 0; i < std::size(steps); ++i) EXPECT_EQ((*held)[i].assetNumber, steps[i].handedOut);
+}
+
+// The largest number is handed out once; after it there is none, and the
+// ledger says so rather than repeating it.
+TEST_P(LedgerRows, AfterTheLargestNumberNoneIsLeft)
+{
+    auto ledger = open(newLocator());
+    ASSERT_TRUE(ledger);
+    const auto first = ledger->start("s", attempt("SN1"));
+    const auto second = ledger->start("s", attempt("SN2"));
+    ASSERT_TRUE(first && second);
+    const auto largest = ledger->assignAssetNumber(*first, kLargestAssetNumber);
+    ASSERT_TRUE(largest) << largest.error().message;
+    EXPECT_EQ(*largest, kLargestAssetNumber);
+    const auto none = ledger->assignAssetNumber(*second, 0);
+    ASSERT_FALSE(none);
+    EXPECT_THAT(none.error().message, testing::HasSubstr("every asset number up to 9223372036854775806"));
+    // The ledger still takes rows.
+    EXPECT_FALSE(ledger->finish(*second, {Outcome::Failed, "", "", "no number left", 5}));
 }
 
 // Two stations on one ledger (two connections) take numbers at once.
