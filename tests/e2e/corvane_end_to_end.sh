@@ -7,19 +7,14 @@ corvane=$1
 reader_sim=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
+# shellcheck source=SCRIPTDIR/window_driving.sh
+. "$(dirname "$0")/window_driving.sh"
 
 "$reader_sim" --report "$work/report" -- "$corvane" >"$work/out" 2>&1 &
 sim=$!
 
-window=$(timeout 20 xdotool search --sync --onlyvisible --name "RFID Reader Config" | head -n 1)
-sleep 0.5
-eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "ox=" $4} /Absolute upper-left Y/ {print "oy=" $4}')"
-
-# Clicks at window positions: a box's indicator sits 7 pixels into it.
-click() {
-    xdotool mousemove $((ox + $1)) $((oy + $2)) click 1
-    sleep 0.3
-}
+find_window
+# A box's indicator sits 7 pixels into it.
 click $((8 + 11 + 7)) $((-2 + 24 + 7))    # "A"
 click $((6 + 13 + 7)) $((83 + 19 + 7))    # "MFD"
 click $((8 + 82 + 7)) $((-2 + 49 + 7))    # "V"
@@ -29,7 +24,7 @@ sleep 1
 click $((6 + 12 + 7)) $((253 + 46 + 7))   # "Single HF Frequency Mode"
 click $((6 + 181 + 30)) $((253 + 51 + 15)) # "Set Mode"
 sleep 2
-click $((290 + 12 + 30)) $((252 + 38 + 10)) # "Set Prefix"
+click "$SET_PREFIX_X" "$SET_PREFIX_Y"      # "Set Prefix"
 sleep 1
 
 pkill -TERM -P "$sim" || true

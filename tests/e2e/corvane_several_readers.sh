@@ -8,31 +8,11 @@ reader_sim=$2
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
+# shellcheck source=SCRIPTDIR/window_driving.sh
+. "$(dirname "$0")/window_driving.sh"
 set_prefix_request="request: 01 A5 06 01 01 06 5A"
 # The reader library's trace line for a reader opened: "device found" in GBK.
 found_gbk=$(printf '%s' "设备已经找到" | iconv -f UTF-8 -t GBK)
-
-descendants() {
-    local child
-    for child in $(pgrep -P "$1"); do
-        echo "$child"
-        descendants "$child"
-    done
-}
-
-# Presses "Set Prefix" in the window, then ends the program started below
-# the process $1.
-press_set_prefix_and_close() {
-    local window ox oy pid
-    window=$(timeout 20 xdotool search --sync --onlyvisible --name "RFID Reader Config" | head -n 1)
-    sleep 0.5
-    eval "$(xwininfo -id "$window" | awk '/Absolute upper-left X/ {print "ox=" $4} /Absolute upper-left Y/ {print "oy=" $4}')"
-    xdotool mousemove $((ox + 290 + 12 + 30)) $((oy + 252 + 38 + 10)) click 1
-    sleep 1.5
-    for pid in $(descendants "$1"); do
-        [ "$(cat /proc/"$pid"/comm 2>/dev/null)" = corvane ] && kill -TERM "$pid"
-    done
-}
 
 # Answers the chooser with keys: "Escape" cancels, "Down Return" picks the second.
 answer_chooser() {
