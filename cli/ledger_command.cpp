@@ -4,6 +4,7 @@
 
 #include "ledger.h"
 #include "row_export.h"
+#include "text_output.h"
 
 namespace corvanectl {
 
@@ -55,7 +56,8 @@ int printLedger(const LedgerQuery& query, std::ostream& out, std::ostream& err)
     case LedgerQuery::Form::Json: out << ledger::jsonOf(*rows); break;
     case LedgerQuery::Form::Lines:
         if (rows->empty()) out << "No rows.\n";
-        for (const ledger::Row& row : *rows) out << ledger::lineOf(row) << '\n';
+        // A serial is whatever the reader announced: escaped for the terminal.
+        for (const ledger::Row& row : *rows) out << printable(ledger::lineOf(row)) << '\n';
         break;
     }
     return code(ExitStatus::Success);

@@ -7,6 +7,7 @@
 #include "postgres_storage.h"
 #include "sqlite_storage.h"
 #include "utc_time.h"
+#include "utf8_text.h"
 
 namespace ledger {
 
@@ -54,7 +55,9 @@ std::vector<Status> Ledger::writeCompleted(const std::vector<CompletedRow>& rows
 Result<RowId> Ledger::start(const std::string& station, const Attempt& attempt)
 {
     const auto now = clock_();
-    auto row = starts_.submit({station, utcText(now), attempt});
+    const Attempt text{utf8Text(attempt.serial), utf8Text(attempt.usbPath), utf8Text(attempt.profileName),
+                       utf8Text(attempt.profileSha256)};
+    auto row = starts_.submit({utf8Text(station), utcText(now), text});
     if (row) {
         std::lock_guard lock(startTimesMutex_);
         startTimes_.emplace_back(*row, now);
@@ -82,7 +85,11 @@ Status Ledger::finish(RowId row, const Completion& completion)
         }
     }
     const int64_t durationMs = std::chrono::duration_cast<std::chrono::milliseconds>(now - since).count();
-    return completions_.submit({row, utcText(now), durationMs, completion});
+    Completion text = completion;
+    text.firmware = utf8Text(completion.firmware);
+    text.settings = utf8Text(completion.settings);
+    text.error = utf8Text(completion.error);
+    return completions_.submit({row, utcText(now), durationMs, std::move(text)});
 }
 
 Status Ledger::recordSkipped(const std::string& station, const Attempt& attempt, const Completion& completion)
@@ -95,19 +102,21 @@ Status Ledger::recordSkipped(const std::string& station, const Attempt& attempt,
 Result<bool> Ledger::holdsConfigured(const std::string& serial, const std::string& profileSha256)
 {
     std::lock_guard lock(storageMutex_);
-    return storage_->holdsConfigured(serial, profileSha256);
+    // Looked up as it was recorded.
+    return storage_->holdsConfigured(utf8Text(serial), utf8Text(profileSha256));
 }
 
 Result<std::vector<Row>> Ledger::takeInterrupted(const std::string& station)
 {
     std::lock_guard lock(storageMutex_);
-    return storage_->markInterrupted(station);
+    return storage_->markInterrupted(utf8Text(station));
 }
 
 Result<std::vector<Row>> Ledger::rows(const RowFilter& filter)
 {
+    const RowFilter text{utf8Text(filter.since), utf8Text(filter.station), utf8Text(filter.serial), filter.outcome};
     std::lock_guard lock(storageMutex_);
-    return storage_->rows(filter);
+    return storage_->rows(text);
 }
 
 }  // namespace ledger

@@ -137,6 +137,38 @@ TEST_F(LedgerApplyTest, AssetNumbersAreWrittenIntoTheBlockAndTheRow)
     EXPECT_EQ(numbers, (std::set<int64_t>{1000, 1001, 1002}));
 }
 
+// A reader whose firmware text is no UTF-8 and whose serial holds control
+// characters (a misbehaving or hostile reader) is recorded like any other,
+// in both databases: bytes that are no UTF-8 replaced as show --json
+// replaces them, control characters kept in the data and escaped on the
+// terminal. The station does not stop over it.
+TEST_F(LedgerApplyTest, WhatAReaderSendsIsRecordedAndShownSafely)
+{
+    sim::ReaderSettings settings;
+    settings.version = "VR\x1B]0;x\x07\xFF\xC3";
+    attach(settings, "S\x1B[2J1");
+    std::vector<std::string> ledgers{folder_.path() + "/bytes.sqlite"};
+    if (testing_support::sharedCluster().started())
+        ledgers.push_back(testing_support::sharedCluster().locator(testing_support::sharedCluster().newDatabase()));
+    for (const std::string& locator : ledgers) {
+        SCOPED_TRACE(locator);
+        ledger_ = locator;
+        const Ran ran = apply({});
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        const auto held = rows(locator);
+        ASSERT_EQ(held.size(), 1u);
+        EXPECT_EQ(held[0].completion.outcome, ledger::Outcome::Configured);
+        EXPECT_EQ(held[0].completion.firmware, "VR\x1B]0;x\x07\uFFFD\uFFFD");
+        const Ran exported = corvanectl({"ledger", "export", "--json", "--ledger", locator});
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        EXPECT_EQ(exported.json()[0]["firmware"], "VR\x1B]0;x\x07\uFFFD\uFFFD");
+        EXPECT_EQ(exported.json()[0]["serial"], "S\x1B[2J1");
+        const Ran listed = corvanectl({"ledger", "list", "--ledger", locator});
+        EXPECT_THAT(listed.out, HasSubstr("serial S\\x1B[2J1 "));
+        EXPECT_THAT(listed.out, Not(HasSubstr("\x1B")));
+    }
+}
+
 // A ledger that cannot be used stops apply with exit 1 before any request
 // reaches a reader; a password never shows, not even with -v.
 TEST_F(LedgerApplyTest, BadLedgerStopsBeforeAnyReaderIsTouched)
