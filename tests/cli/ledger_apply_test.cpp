@@ -357,6 +357,16 @@ TEST_F(LedgerQueryTest, ListShowsHostileTextsEscaped)
     }
 }
 
+// An empty serial is no reader's history: `ledger show ""` listed every row.
+TEST_F(LedgerQueryTest, ShowWithoutASerialIsRefused)
+{
+    write({{std::chrono::minutes(0), {"SN1", "1-1", "line.json", "aa"}}});
+    const Ran ran = corvanectl({"ledger", "show", "", "--ledger", ledger_});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_THAT(ran.out, Not(HasSubstr("SN1")));
+    EXPECT_THAT(ran.err, HasSubstr("serial"));
+}
+
 // --since takes a UTC date or time, with or without its Z, and compares
 // it as a time: a Z must not drop the rows of the minute it names.
 TEST_F(LedgerQueryTest, SinceSelectsByTimeAndRefusesWhatIsNoTime)
