@@ -1,5 +1,7 @@
 #include "ledger_command.h"
 
+#include <chrono>
+#include <optional>
 #include <regex>
 
 #include "ledger.h"
@@ -11,11 +13,20 @@ namespace corvanectl {
 namespace {
 
 // A date, or a date and time, as the rows hold them ("2026-03-01",
-// "2026-03-01T08:00"): the start times are compared as text.
-bool isTimePrefix(const std::string& text)
+// "2026-03-01T08:00"), as the text to compare the start times with;
+// nothing when it is no such time. Every time is UTC, so a closing Z says
+// nothing and is dropped: kept, it would sort after the ':' of the rows'
+// own times and leave out the rows of the minute it names.
+std::optional<std::string> timePrefix(const std::string& text)
 {
-    static const std::regex kTime(R"(\d{4}-\d{2}-\d{2}(T\d{2}(:\d{2}(:\d{2}(\.\d{1,3})?)?)?Z?)?)");
-    return std::regex_match(text, kTime);
+    static const std::regex kTime(R"((\d{4})-(\d{2})-(\d{2})(T(\d{2})(:(\d{2})(:(\d{2})(\.\d{1,3})?)?)?Z?)?)");
+    std::smatch parts;
+    if (!std::regex_match(text, parts, kTime)) return std::nullopt;
+    const auto number = [&](int part) { return parts[part].matched ? std::stoi(parts[part].str()) : 0; };
+    const std::chrono::year_month_day date{std::chrono::year(number(1)), std::chrono::month(unsigned(number(2))),
+                                           std::chrono::day(unsigned(number(3)))};
+    if (!date.ok() || number(5) > 23 || number(7) > 59 || number(9) > 59) return std::nullopt;
+    return text.back() == 'Z' ? text.substr(0, text.size() - 1) : text;
 }
 
 }  // namespace
@@ -26,12 +37,13 @@ int printLedger(const LedgerQuery& query, std::ostream& out, std::ostream& err)
     filter.station = query.station;
     filter.serial = query.serial;
     if (!query.since.empty()) {
-        if (!isTimePrefix(query.since)) {
+        const auto since = timePrefix(query.since);
+        if (!since) {
             err << "corvanectl: --since: '" << query.since
                 << "' is no UTC date or time (e.g. 2026-03-01 or 2026-03-01T08:00)\n";
             return code(ExitStatus::BadInput);
         }
-        filter.since = query.since;
+        filter.since = *since;
     }
     if (!query.outcome.empty()) {
         filter.outcome = ledger::outcomeNamed(query.outcome);
@@ -56,7 +68,8 @@ int printLedger(const LedgerQuery& query, std::ostream& out, std::ostream& err)
     case LedgerQuery::Form::Json: out << ledger::jsonOf(*rows); break;
     case LedgerQuery::Form::Lines:
         if (rows->empty()) out << "No rows.\n";
-        // A serial is whatever the reader announced: escaped for the terminal.
+        // Serials come from the readers' USB descriptors: escaped for the
+        // terminal, and a row stays one line.
         for (const ledger::Row& row : *rows) out << printable(ledger::lineOf(row)) << '\n';
         break;
     }

@@ -69,8 +69,8 @@ Fault reportInterrupted(LedgerSession& session, std::ostream& err)
     if (!left) return {ExitStatus::BadInput, "--ledger: " + left.error().message};
     for (const ledger::Row& row : left.value())
         err << "corvanectl: ledger: serial " << printable(row.attempt.serial.empty() ? "-" : row.attempt.serial)
-            << " (usb " << row.attempt.usbPath << "), started " << row.startedAt << " by station "
-            << row.station << ", was interrupted: its configuration is unknown\n";
+            << " (usb " << printable(row.attempt.usbPath) << "), started " << row.startedAt << " by station "
+            << printable(row.station) << ", was interrupted: its configuration is unknown\n";
     return {};
 }
 

@@ -21,7 +21,8 @@ using Clock = std::function<std::chrono::system_clock::time_point()>;
 
 class Ledger {
 public:
-    // locator: a file path (SQLite) or a postgresql:// connection string.
+    // locator: a file path (SQLite) or a PostgreSQL connection string
+    // (postgresql:// or libpq's keyword=value form).
     // Every failure here is Failure::Unusable.
     static Result<std::unique_ptr<Ledger>> open(const std::string& locator, Access access,
                                                 Clock clock = std::chrono::system_clock::now);

@@ -212,6 +212,7 @@ Status PostgresStorage::bringUpToDate(Access access)
     const bool versioned = PQgetvalue(tables.get(), 0, 0)[0] == 't';
     const bool provisioning = PQgetvalue(tables.get(), 0, 1)[0] == 't';
     if (!versioned && provisioning) return refuse("not a ledger (a provisioning table without a schema version)");
+    if (!versioned && access == Access::Read) return refuse("no ledger there (no ledger tables in the database)");
     int version = 0;
     if (versioned) {
         Answer held = run("SELECT version FROM ledger_schema", {});

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 namespace ledger {
@@ -50,11 +51,19 @@ std::string csvField(const std::string& text)
     return quoted + '"';
 }
 
+// The first characters on which a spreadsheet takes a cell as a formula.
+constexpr std::string_view kFormulaStarts = "=+-@\t\r";
+
+// A text column's value; one a spreadsheet would run as a formula (a
+// serial is whatever the reader's USB descriptor says) gets a leading
+// apostrophe, which spreadsheets take as "this is text". Numbers stay.
 std::string csvText(const nlohmann::json& value)
 {
     if (value.is_null()) return "";
-    if (value.is_string()) return value.get<std::string>();
-    return value.dump();
+    if (!value.is_string()) return value.dump();
+    const std::string text = value.get<std::string>();
+    if (!text.empty() && kFormulaStarts.find(text.front()) != std::string_view::npos) return "'" + text;
+    return text;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 // Rows for people and for other programs: CSV (RFC 4180, a header row,
-// CRLF line ends) and JSON (an array of objects with the same keys).
+// CRLF line ends, a text a spreadsheet would run as a formula prefixed
+// with "'") and JSON (an array of objects with the same keys).
 #pragma once
 
 #include <string>

@@ -255,6 +255,10 @@ Status SqliteStorage::bringUpToDate(Access access)
         }
         const bool anything = tables.number(0) > 0;
         const bool versioned = tables.number(1) > 0;
+        if (!anything && access == Access::Read) {
+            exec("ROLLBACK");
+            return Error{Failure::Unusable, path_ + ": no ledger there (an empty file)"};
+        }
         if (anything && !versioned) {
             exec("ROLLBACK");
             return Error{Failure::Unusable, path_ + ": not a ledger (an SQLite database of something else)"};
@@ -309,10 +313,13 @@ Status SqliteStorage::bringUpToDate(Access access)
 Result<std::unique_ptr<Storage>> openSqlite(const std::string& path, Access access)
 {
     struct stat status {};
-    if (access == Access::Read && stat(path.c_str(), &status) != 0)
-        return Error{Failure::Unusable, path + ": no ledger there"};
-    if (stat(path.c_str(), &status) == 0 && S_ISDIR(status.st_mode))
-        return Error{Failure::Unusable, path + ": a folder, not a ledger file"};
+    const bool exists = stat(path.c_str(), &status) == 0;
+    if (access == Access::Read && !exists) return Error{Failure::Unusable, path + ": no ledger there"};
+    if (exists && S_ISDIR(status.st_mode)) return Error{Failure::Unusable, path + ": a folder, not a ledger file"};
+    // A FIFO or a device would take the rows and keep none, and SQLite
+    // would put its journal beside it (/dev/null-wal).
+    if (exists && !S_ISREG(status.st_mode))
+        return Error{Failure::Unusable, path + ": a device, FIFO or socket, not a ledger file"};
     sqlite3* db = nullptr;
     const int flags = SQLITE_OPEN_READWRITE | SQLITE_OPEN_FULLMUTEX |
                       (access == Access::Write ? SQLITE_OPEN_CREATE : 0);

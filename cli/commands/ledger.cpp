@@ -15,16 +15,16 @@ public:
         command->require_subcommand(1);
         command->fallthrough();
         CLI::App* list = command->add_subcommand("list", "the rows, one a line");
-        CLI::App* show = command->add_subcommand("show", "one reader's history");
-        show->add_option("serial", query_.serial, "the reader's serial")->required();
+        show_ = command->add_subcommand("show", "one reader's history");
+        show_->add_option("serial", query_.serial, "the reader's serial")->required();
         export_ = command->add_subcommand("export", "the rows as CSV or JSON");
         auto* csv = export_->add_flag("--csv", query_.csv, "CSV (RFC 4180) with a header row");
         auto* json = export_->add_flag("--json", query_.json, "a JSON array");
         csv->excludes(json);
-        for (CLI::App* sub : {list, show, export_}) {
+        for (CLI::App* sub : {list, show_, export_}) {
             sub->add_option("--ledger", query_.locator, "the ledger: an SQLite file or a postgresql:// string")
                 ->required();
-            if (sub != show) {
+            if (sub != show_) {
                 sub->add_option("--since", query_.since, "rows started at or after this UTC date or time");
                 sub->add_option("--station", query_.station, "rows of this station");
                 sub->add_option("--serial", query_.serial, "rows of this serial");
@@ -39,6 +39,8 @@ public:
 
     int run(Context& context) override
     {
+        // An empty serial would filter nothing and list every reader's rows.
+        if (show_->parsed() && query_.serial.empty()) throw InputError("ledger show: give the reader's serial");
         if (export_->parsed()) {
             if (!query_.csv && !query_.json) throw InputError("ledger export: give --csv or --json");
             query_.form = query_.csv ? LedgerQuery::Form::Csv : LedgerQuery::Form::Json;
@@ -50,6 +52,7 @@ public:
 
 private:
     LedgerQuery query_;
+    CLI::App* show_ = nullptr;
     CLI::App* export_ = nullptr;
 };
 

@@ -352,6 +352,89 @@ TEST_F(LedgerApplyTest, RowsAreListedShownAndExported)
     }
 }
 
+// Rows written at known times, by a clock of the test's own.
+class LedgerQueryTest : public LedgerApplyTest {
+protected:
+    void write(const std::vector<std::pair<std::chrono::minutes, ledger::Attempt>>& rows,
+               const std::string& station = "line-1", const std::string& error = "")
+    {
+        testing_support::FakeClock clock;  // 2026-03-01T08:00:00Z
+        const auto start = clock.now;
+        auto opened = ledger::Ledger::open(ledger_, ledger::Access::Write, clock.function());
+        ASSERT_TRUE(opened) << opened.error().message;
+        for (const auto& [after, attempt] : rows) {
+            clock.now = start + after;
+            ASSERT_FALSE(opened.value()->recordSkipped(station, attempt, {ledger::Outcome::Failed, "", "", error, 4}));
+        }
+    }
+};
+
+// A serial is whatever the reader's USB descriptor says: `ledger list` and
+// `ledger show` print it for a terminal, so it cannot move the cursor or
+// retitle the window, and each row stays one line.
+TEST_F(LedgerQueryTest, ListShowsHostileTextsEscaped)
+{
+    const std::string serial = "\x1b]0;owned\x07SN\xff";
+    write({{std::chrono::minutes(0), {serial, "1-1\x1b[2J", "line.json", "aa"}}}, "line\x1b[31m", "first\nsecond");
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"ledger", "list", "--ledger", ledger_},
+          std::vector<std::string>{"ledger", "show", serial, "--ledger", ledger_}}) {
+        SCOPED_TRACE(args[1]);
+        const Ran ran = corvanectl(args);
+        EXPECT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(ran.out.find_first_of("\x1b\x07\xff"), std::string::npos) << ran.out;
+        EXPECT_THAT(ran.out, HasSubstr("\\x1B]0;owned\\x07SN\\xFF"));
+        EXPECT_THAT(ran.out, HasSubstr("line\\x1B[31m"));
+        EXPECT_EQ(std::count(ran.out.begin(), ran.out.end(), '\n'), 1) << ran.out;
+    }
+}
+
+// An empty serial is no reader's history: `ledger show ""` listed every row.
+TEST_F(LedgerQueryTest, ShowWithoutASerialIsRefused)
+{
+    write({{std::chrono::minutes(0), {"SN1", "1-1", "line.json", "aa"}}});
+    const Ran ran = corvanectl({"ledger", "show", "", "--ledger", ledger_});
+    EXPECT_EQ(ran.status, 1);
+    EXPECT_THAT(ran.out, Not(HasSubstr("SN1")));
+    EXPECT_THAT(ran.err, HasSubstr("serial"));
+}
+
+// --since takes a UTC date or time, with or without its Z, and compares
+// it as a time: a Z must not drop the rows of the minute it names.
+TEST_F(LedgerQueryTest, SinceSelectsByTimeAndRefusesWhatIsNoTime)
+{
+    using std::chrono::minutes;
+    write({{minutes(0), {"AT-0800", "1-1", "line.json", "aa"}},
+           {minutes(90), {"AT-0930", "1-1", "line.json", "aa"}},
+           {minutes(24 * 60), {"NEXT-DAY", "1-1", "line.json", "aa"}}});
+    const struct {
+        const char* since;
+        size_t rows;
+    } cases[] = {
+        {"2026-03-01", 3},
+        {"2026-03-01T08:00", 3},
+        {"2026-03-01T08:00Z", 3},
+        {"2026-03-01T08:00:00.000Z", 3},
+        {"2026-03-01T09Z", 2},
+        {"2026-03-01T09:30:00.001Z", 1},
+        {"2026-03-02", 1},
+        {"2026-03-03", 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.since);
+        const Ran ran = corvanectl({"--json", "ledger", "list", "--ledger", ledger_, "--since", c.since});
+        ASSERT_EQ(ran.status, 0) << ran.err;
+        EXPECT_EQ(ran.json().size(), c.rows);
+    }
+    for (const char* since : {"2026-13-01", "2026-02-30", "2026-03-01T24:00", "2026-03-01T08:60", "2026-3-1",
+                              "yesterday"}) {
+        SCOPED_TRACE(since);
+        const Ran ran = corvanectl({"ledger", "list", "--ledger", ledger_, "--since", since});
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_THAT(ran.err, HasSubstr("no UTC date or time"));
+    }
+}
+
 // Ctrl-C before the first setting: the reader is left as it was, the
 // command ends with 130, and its row says interrupted, not failed.
 TEST_F(LedgerApplyTest, StoppedBeforeAnySettingLeavesAnInterruptedRow)

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
+#include <sys/stat.h>
+
+#include <filesystem>
 #include <fstream>
 
 #include "ledger.h"
@@ -61,6 +64,39 @@ TEST(BadSqliteLedger, IsRefusedWithItsReason)
     EXPECT_FALSE(std::filesystem::exists(base + "/absent.sqlite"));
 }
 
+// Only a regular file can hold a ledger: a FIFO or a device would take the
+// rows and keep none (or, read, wait forever), and next to /dev/null the
+// journal would land in /dev. A symbolic link to a ledger is a ledger.
+TEST(BadSqliteLedger, AnythingButARegularFileIsRefused)
+{
+    testing_support::TemporaryFolder folder;
+    const std::string base = folder.path();
+    ASSERT_EQ(mkfifo((base + "/fifo").c_str(), 0600), 0);
+    ASSERT_TRUE(Ledger::open(base + "/real.sqlite", Access::Write));
+    std::filesystem::create_symlink(base + "/real.sqlite", base + "/link.sqlite");
+    std::filesystem::create_symlink(base + "/fifo", base + "/link-to-fifo");
+    for (const Access access : {Access::Write, Access::Read}) {
+        for (const std::string& path : {base + "/fifo", base + "/link-to-fifo", std::string("/dev/null")}) {
+            SCOPED_TRACE(path);
+            expectRefused(path, access, "not a ledger file");
+        }
+        const auto linked = Ledger::open(base + "/link.sqlite", access);
+        EXPECT_TRUE(linked) << (linked ? "" : linked.error().message);
+    }
+    for (const char* journal : {"/dev/null-journal", "/dev/null-wal"}) EXPECT_FALSE(std::filesystem::exists(journal));
+}
+
+// Reading never turns a file that holds no ledger into one.
+TEST(BadSqliteLedger, ReadingLeavesAnEmptyFileAlone)
+{
+    testing_support::TemporaryFolder folder;
+    const std::string empty = folder.path() + "/empty.sqlite";
+    std::ofstream{empty};
+    expectRefused(empty, Access::Read, "no ledger there");
+    EXPECT_EQ(std::filesystem::file_size(empty), 0u);
+    EXPECT_TRUE(Ledger::open(empty, Access::Write));
+}
+
 // Rows that can no longer be written are a lost ledger, not a crash.
 TEST(BadSqliteLedger, RowsThatCannotBeWrittenAreALostLedger)
 {
@@ -115,6 +151,38 @@ TEST_F(BadPostgresLedger, IsRefusedWithItsReasonAndNoPassword)
             EXPECT_EQ(opened.error().message.find("wrong-one"), std::string::npos) << opened.error().message;
         }
     }
+}
+
+// Reading an empty database leaves it empty: `ledger list` aimed at the
+// wrong database must not create the ledger's tables there.
+TEST_F(BadPostgresLedger, ReadingLeavesAnEmptyDatabaseAlone)
+{
+    auto& cluster = sharedCluster();
+    const std::string name = cluster.newDatabase();
+    expectRefused(cluster.locator(name), Access::Read, "no ledger there");
+    ASSERT_TRUE(cluster.execute(name, "CREATE TABLE ledger_schema (fresh INTEGER)"))
+        << "reading created the ledger's tables";
+}
+
+// libpq's keyword=value form reaches the database, not a file of that name
+// (a station on a file of its own would hand out its own asset numbers).
+TEST_F(BadPostgresLedger, KeywordValueStringIsADatabase)
+{
+    auto& cluster = sharedCluster();
+    const std::string name = cluster.newDatabase();
+    testing_support::TemporaryFolder folder;
+    const auto here = std::filesystem::current_path();
+    std::filesystem::current_path(folder.path());
+    const std::string locator = "host=" + cluster.socketFolder() + " dbname=" + name + " user=" +
+                                testing_support::ThrowawayPostgres::kSuperuser + " password=unused";
+    const auto opened = Ledger::open(locator, Access::Write);
+    std::filesystem::current_path(here);
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_TRUE(std::filesystem::is_empty(folder.path())) << "a file was created for the string";
+    EXPECT_EQ(opened.value()->shownName().find("unused"), std::string::npos);
+    ASSERT_TRUE(opened.value()->start("s", {"SN1", "1-1", "p.json", "aa"}));
+    ASSERT_TRUE(cluster.execute(name, "DO $$ BEGIN IF (SELECT count(*) FROM provisioning) <> 1 THEN "
+                                      "RAISE 'no row'; END IF; END $$"));
 }
 
 // libpq's password file is used; the password never shows.

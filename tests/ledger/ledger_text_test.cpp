@@ -24,14 +24,34 @@ TEST(ConnectionText, PasswordsAreMaskedWhereverTheyStand)
          "postgresql://station@db/ledger?password=***&sslmode=require"},
         {"postgresql:///ledger?host=/run/postgresql", "postgresql:///ledger?host=/run/postgresql"},
         {"postgresql://db:5432/ledger", "postgresql://db:5432/ledger"},
+        // libpq ends the user information at the first '@' before a '/':
+        // a '?' there is part of the password; an unencoded '/' in it makes
+        // libpq misread the string, which still must not show it.
+        {"postgresql://station:pa?ss@db/ledger", "postgresql://station:***@db/ledger"},
+        {"postgresql://station:pa/ss@db/ledger", "postgresql://station:***@db/ledger"},
+        {"postgresql://station:p%40ss%2Fw@db/ledger", "postgresql://station:***@db/ledger"},
+        // A URI parameter ends at '&' only.
+        {"postgresql://db/ledger?password=two words&sslmode=require",
+         "postgresql://db/ledger?password=***&sslmode=require"},
+        // libpq's keyword=value form: values end at white space unless
+        // quoted or escaped, and may hold '&'.
+        {"host=db dbname=ledger password=s3cret user=station", "host=db dbname=ledger password=*** user=station"},
+        {"host=db password = 'two words' dbname=ledger", "host=db password = *** dbname=ledger"},
+        {"host=db password=a&b dbname=ledger", "host=db password=*** dbname=ledger"},
+        {"password=two\\ words host=db", "password=*** host=db"},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(masked(c.locator), c.shown);
-        EXPECT_TRUE(isConnectionString(c.locator));
+        EXPECT_EQ(masked(c.locator), c.shown) << c.locator;
+        EXPECT_TRUE(isConnectionString(c.locator)) << c.locator;
     }
     EXPECT_EQ(withoutPassword("FATAL: s3cret is wrong", "postgresql://u:s3cret@h/d"), "FATAL: *** is wrong");
-    EXPECT_FALSE(isConnectionString("/var/lib/station/ledger.sqlite"));
-    EXPECT_FALSE(isConnectionString("postgresql.sqlite"));
+    // libpq decodes a percent-encoded password; a message may hold either.
+    EXPECT_EQ(withoutPassword("p%40ss or p@ss", "postgresql://u:p%40ss@h/d"), "*** or ***");
+    // Paths stay files, even with a '=' in them; a keyword libpq does not
+    // know makes no connection string.
+    for (const char* path : {"/var/lib/station/ledger.sqlite", "postgresql.sqlite", "run=3/ledger.sqlite",
+                             "ledger=2.sqlite", "./host=db"})
+        EXPECT_FALSE(isConnectionString(path)) << path;
 }
 
 TEST(RowExport, CsvQuotesOnlyWhatNeedsIt)
@@ -50,6 +70,34 @@ TEST(RowExport, CsvQuotesOnlyWhatNeedsIt)
     EXPECT_EQ(csv.substr(header.size() + 2),
               "7,\"line, 2\",2026-03-01T08:00:00.000Z,,\"SN\"\"1\"\"\",1-2,V1,p.json,ab,failed,,"
               "\"first line\nsecond\",5,,42\r\n");
+}
+
+// A serial is whatever the reader's USB descriptor says, and the CSV goes
+// to a spreadsheet: a text a spreadsheet would run as a formula is kept
+// as text by a leading apostrophe; numbers are left as they are.
+TEST(RowExport, CsvKeepsFormulasFromRunningInASpreadsheet)
+{
+    const struct {
+        const char* serial;
+        const char* field;
+    } cases[] = {
+        {"=HYPERLINK(\"http://x\")", "\"'=HYPERLINK(\"\"http://x\"\")\""},
+        {"+1", "'+1"},
+        {"-1+1", "'-1+1"},
+        {"@SUM(A1)", "'@SUM(A1)"},
+        {"\t=1", "'\t=1"},
+        {"\r=1", "\"'\r=1\""},
+        {"SN-1=2", "SN-1=2"},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        Row row;
+        row.attempt.serial = c.serial;
+        row.durationMs = -5;  // a clock set back; a number, not a formula
+        const std::string csv = csvOf({row});
+        EXPECT_EQ(csv.substr(csv.find("\r\n") + 2), "0,,,," + std::string(c.field) + ",,,,,configured,,,0,-5,\r\n")
+            << c.serial;
+    }
 }
 
 TEST(RowExport, JsonKeepsSettingsAsAnObject)
