@@ -11,10 +11,12 @@
 
 namespace ledger {
 
-Result<std::unique_ptr<Ledger>> Ledger::open(const std::string& locator, Access access, Clock clock)
+Result<std::unique_ptr<Ledger>> Ledger::open(const std::string& locator, Access access, Clock clock,
+                                             std::chrono::milliseconds lockWait)
 {
     if (locator.empty()) return Error{Failure::Unusable, "an empty text names no ledger"};
-    auto storage = isConnectionString(locator) ? openPostgres(locator, access) : openSqlite(locator, access);
+    auto storage = isConnectionString(locator) ? openPostgres(locator, access, lockWait)
+                                                : openSqlite(locator, access, lockWait);
     if (!storage) return storage.error();
     return std::make_unique<Ledger>(std::move(storage.value()), masked(locator), std::move(clock));
 }

@@ -24,8 +24,10 @@ public:
     // locator: a file path (SQLite) or a PostgreSQL connection string
     // (postgresql:// or libpq's keyword=value form).
     // Every failure here is Failure::Unusable.
+    // lockWait: how long to wait for a lock another station holds.
     static Result<std::unique_ptr<Ledger>> open(const std::string& locator, Access access,
-                                                Clock clock = std::chrono::system_clock::now);
+                                                Clock clock = std::chrono::system_clock::now,
+                                                std::chrono::milliseconds lockWait = kLockWait);
 
     Ledger(std::unique_ptr<Storage> storage, std::string shownName, Clock clock);
 

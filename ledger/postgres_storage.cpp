@@ -18,6 +18,7 @@ namespace {
 // own timeout; the connection string may set its own.
 constexpr const char* kConnectTimeoutSeconds = "10";
 
+
 // Taken while the schema is read and migrated: two stations opening a new
 // database at once create its tables once.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7273846501)";
@@ -244,11 +245,16 @@ Status PostgresStorage::bringUpToDate(Access access)
 
 }  // namespace
 
-Result<std::unique_ptr<Storage>> openPostgres(const std::string& connection, Access access)
+Result<std::unique_ptr<Storage>> openPostgres(const std::string& connection, Access access,
+                                             std::chrono::milliseconds lockWait)
 {
-    // The string's own values come after (and so override) the default timeout.
-    const char* keywords[] = {"connect_timeout", "dbname", nullptr};
-    const char* values[] = {kConnectTimeoutSeconds, connection.c_str(), nullptr};
+    // The string's own values come after (and so override) these defaults.
+    // The server gives up waiting for a lock after lockWait, as SQLite
+    // does, rather than wait for ever on a station stopped inside a
+    // transaction; the string's options= may set another.
+    const std::string serverOptions = "-c lock_timeout=" + std::to_string(lockWait.count());
+    const char* keywords[] = {"connect_timeout", "options", "dbname", nullptr};
+    const char* values[] = {kConnectTimeoutSeconds, serverOptions.c_str(), connection.c_str(), nullptr};
     PGconn* opened = PQconnectdbParams(keywords, values, 1);
     if (!opened) return Error{Failure::Unusable, masked(connection) + ": out of memory"};
     auto storage = std::make_unique<PostgresStorage>(opened, connection);

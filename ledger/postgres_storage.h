@@ -11,6 +11,7 @@ namespace ledger {
 // Connects with libpq's conventions (PGPASSFILE, ~/.pgpass, PG* variables)
 // and brings the schema up to date; a failure is Failure::Unusable, its
 // message free of the password.
-Result<std::unique_ptr<Storage>> openPostgres(const std::string& connection, Access access);
+Result<std::unique_ptr<Storage>> openPostgres(const std::string& connection, Access access,
+                                             std::chrono::milliseconds lockWait = kLockWait);
 
 }  // namespace ledger

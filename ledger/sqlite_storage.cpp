@@ -10,10 +10,6 @@ namespace ledger {
 
 namespace {
 
-// Another station on the same file holds the write lock for a moment at a
-// time; waiting this long for it is no failure.
-constexpr int kBusyTimeoutMs = 10000;
-
 class Statement {
 public:
     Statement(sqlite3* db, const char* sql)
@@ -310,7 +306,7 @@ Status SqliteStorage::bringUpToDate(Access access)
 
 }  // namespace
 
-Result<std::unique_ptr<Storage>> openSqlite(const std::string& path, Access access)
+Result<std::unique_ptr<Storage>> openSqlite(const std::string& path, Access access, std::chrono::milliseconds lockWait)
 {
     struct stat status {};
     const bool exists = stat(path.c_str(), &status) == 0;
@@ -330,7 +326,9 @@ Result<std::unique_ptr<Storage>> openSqlite(const std::string& path, Access acce
         return error;
     }
     sqlite3_extended_result_codes(db, 0);
-    sqlite3_busy_timeout(db, kBusyTimeoutMs);
+    // Another station on the same file holds the write lock for a moment at
+    // a time; waiting for it is no failure.
+    sqlite3_busy_timeout(db, int(lockWait.count()));
     auto storage = std::make_unique<SqliteStorage>(db, path);
     if (Status failed = storage->bringUpToDate(access)) return *failed;
     return std::unique_ptr<Storage>(std::move(storage));

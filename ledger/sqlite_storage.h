@@ -10,6 +10,7 @@ namespace ledger {
 
 // Opens the file, creating it for Access::Write, and brings its schema up
 // to date; a failure is Failure::Unusable.
-Result<std::unique_ptr<Storage>> openSqlite(const std::string& path, Access access);
+Result<std::unique_ptr<Storage>> openSqlite(const std::string& path, Access access,
+                                           std::chrono::milliseconds lockWait = kLockWait);
 
 }  // namespace ledger

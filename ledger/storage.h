@@ -4,6 +4,7 @@
 // configured together wait for one commit rather than one each. A backend is used from one thread at a time (Ledger locks).
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,11 @@
 #include "record.h"
 
 namespace ledger {
+
+// How long a ledger waits for a lock another station holds (a station
+// stopped inside a transaction, a cut network) before it gives up; far
+// longer than any station's own transactions.
+inline constexpr std::chrono::milliseconds kLockWait{10000};
 
 // Whether the ledger is opened to add rows (apply) or only to read them
 // (ledger list); reading never creates a ledger.

@@ -371,7 +371,8 @@ protected:
 
 // A serial is whatever the reader's USB descriptor says: `ledger list` and
 // `ledger show` print it for a terminal, so it cannot move the cursor or
-// retitle the window, and each row stays one line.
+// retitle the window, and each row stays one line. (A byte that is no
+// UTF-8 is held as U+FFFD, which a terminal shows as such.)
 TEST_F(LedgerQueryTest, ListShowsHostileTextsEscaped)
 {
     const std::string serial = "\x1b]0;owned\x07SN\xff";
@@ -383,7 +384,7 @@ TEST_F(LedgerQueryTest, ListShowsHostileTextsEscaped)
         const Ran ran = corvanectl(args);
         EXPECT_EQ(ran.status, 0) << ran.err;
         EXPECT_EQ(ran.out.find_first_of("\x1b\x07\xff"), std::string::npos) << ran.out;
-        EXPECT_THAT(ran.out, HasSubstr("\\x1B]0;owned\\x07SN\\xFF"));
+        EXPECT_THAT(ran.out, HasSubstr("\\x1B]0;owned\\x07SN\uFFFD  "));
         EXPECT_THAT(ran.out, HasSubstr("line\\x1B[31m"));
         EXPECT_EQ(std::count(ran.out.begin(), ran.out.end(), '\n'), 1) << ran.out;
     }

@@ -2,6 +2,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <libpq-fe.h>
+#include <sqlite3.h>
+
+#include <future>
 #include <set>
 #include <thread>
 
@@ -201,6 +205,52 @@ TEST_P(LedgerRows, ReadersStartedTogetherEachGetTheirOwnRow)
         EXPECT_EQ(row.completion.outcome, Outcome::Configured) << row.attempt.serial;
         EXPECT_EQ("fw" + row.attempt.serial.substr(2), row.completion.firmware);
     }
+}
+
+// Another station stopped inside a transaction (Ctrl-Z, a cut network)
+// holds the lock on the asset counter: the ledger gives up after its lock
+// wait, with a reason, rather than wait for ever.
+TEST_P(LedgerRows, ALockHeldByAStoppedStationIsWaitedForOnlySoLong)
+{
+    const std::string locator = newLocator();
+    auto opened = Ledger::open(locator, Access::Write, clock_.function(), std::chrono::milliseconds(100));
+    ASSERT_TRUE(opened) << opened.error().message;
+    Ledger& ledger = *opened.value();
+    const auto row = ledger.start("s", attempt("SN1"));
+    ASSERT_TRUE(row);
+
+    // The other station, stopped with its transaction open.
+    std::function<void()> release;
+    if (GetParam() == Engine::Sqlite) {
+        sqlite3* other = nullptr;
+        ASSERT_EQ(sqlite3_open(locator.c_str(), &other), SQLITE_OK);
+        ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+        release = [other] {
+            sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+            sqlite3_close(other);
+        };
+    } else {
+        PGconn* other = PQconnectdb(locator.c_str());
+        ASSERT_EQ(PQstatus(other), CONNECTION_OK);
+        PQclear(PQexec(other, "BEGIN"));
+        PGresult* locked = PQexec(other, "UPDATE asset_counter SET next_number = next_number");
+        ASSERT_EQ(PQresultStatus(locked), PGRES_COMMAND_OK);
+        PQclear(locked);
+        release = [other] {
+            PQclear(PQexec(other, "ROLLBACK"));
+            PQfinish(other);
+        };
+    }
+    auto taking = std::async(std::launch::async, [&] { return ledger.assignAssetNumber(*row, 1); });
+    // A bound reached only when the ledger waits on.
+    const bool gaveUp = taking.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    release();
+    EXPECT_TRUE(gaveUp) << "still waiting for the lock";
+    const auto number = taking.get();
+    ASSERT_FALSE(number);
+    EXPECT_EQ(number.error().failure, Failure::Lost);
+    EXPECT_THAT(number.error().message, testing::AnyOf(testing::HasSubstr("database is locked"),
+                                                       testing::HasSubstr("lock timeout")));
 }
 
 // A station that died leaves "started" rows; its next start reports them
