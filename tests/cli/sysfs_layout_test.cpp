@@ -78,18 +78,32 @@ TEST_F(SysfsLayoutTest, ListGivesTheUsbPortPathBehindHubs)
     EXPECT_THAT(corvanectl({"list"}).out, HasSubstr("serial NESTED  release 1.00  usb 1-3.4.2"));
 }
 
-// A reader whose USB device has an input device that types no keys (a
-// consumer control or a pointer, listed before the keyboard): the
-// keyboard interface is the one with key events.
-TEST_F(SysfsLayoutTest, TheKeyboardInterfaceIsTheInputDeviceThatTypesKeys)
+// A reader whose USB device has other input devices, listed before its
+// keyboard: a pointer (no key events) and a consumer control, whose volume
+// keys are key events too. The keyboard interface is the one that types
+// the keys of a card number, the digits and Enter.
+TEST_F(SysfsLayoutTest, TheKeyboardInterfaceIsTheInputDeviceThatTypesCardNumbers)
 {
     attach({}, "SN1");
     const std::string keyboard = bench_.keyboardNode(numbers_.back());
     ASSERT_FALSE(keyboard.empty());
-    const std::string input = std::string(kRootHub) + "/1-1/1-1:1.0/0003:FFFF:0035.0001/input/input90";
-    write(input + "/capabilities/ev", "15\n");  // EV_SYN, EV_REL, EV_MSC: no EV_KEY
-    write(input + "/event90/uevent", "DEVNAME=input/event90\n");
-    link("/sys/class/input/event90", input + "/event90");
+    const std::string hidDevice = std::string(kRootHub) + "/1-1/1-1:1.0/0003:FFFF:0035.0001";
+    const struct {
+        int number;
+        const char* events;
+        const char* keys;
+    } others[] = {
+        {10, "15", "0"},                  // EV_SYN, EV_REL, EV_MSC: a pointer
+        {11, "13", "e000000000000 0"},   // EV_SYN, EV_KEY, EV_MSC: mute, volume down and up
+    };
+    for (const auto& other : others) {
+        const std::string input = hidDevice + "/input/input" + std::to_string(other.number);
+        const std::string event = "event" + std::to_string(other.number + 80);
+        write(input + "/capabilities/ev", std::string(other.events) + "\n");
+        write(input + "/capabilities/key", std::string(other.keys) + "\n");
+        write(input + "/" + event + "/uevent", "DEVNAME=input/" + event + "\n");
+        link("/sys/class/input/" + event, input + "/" + event);
+    }
 
     const std::unique_ptr<reader::platform::HidPlatform> hid = reader::systemPlatform();
     const auto listed = attachedReaders(*hid, nullptr);
