@@ -33,6 +33,7 @@ TEST_F(CorvanectlTest, ReaderTextEdgesPickOneReaderOrNone)
         {syspath, 1},
         {syspath.substr(std::string("/sys").size()), 1},  // without /sys
         {syspath + "/", kNone},
+        {"/sys/class/hidraw/hidraw1", kNone},  // the class link: list prints the device's own path
         {syspath.substr(0, syspath.rfind("/hidraw/")), kNone},  // the HID device above it
         {"SN2", 1},
         {"sn2", kNone},  // serials are compared as they are
