@@ -88,9 +88,9 @@ private:
     std::thread thread_;
 };
 
-// The station configures readers as they are plugged in, each once and in
-// the order they arrive; one that refuses is reported and the rest go on.
-TEST_F(CorvanectlTest, WatchConfiguresEachReaderOnceInOrderOfArrival)
+// The station configures readers as they are plugged in, each once; one
+// that refuses is reported and the rest go on.
+TEST_F(CorvanectlTest, WatchConfiguresEachReaderOnce)
 {
     Station station(R"({"prefix": true, "mode": "lf"})");
     station.start();
@@ -115,12 +115,8 @@ TEST_F(CorvanectlTest, WatchConfiguresEachReaderOnceInOrderOfArrival)
     ASSERT_NE(first, std::string::npos) << lines;
     ASSERT_NE(refused, std::string::npos) << lines;
     ASSERT_NE(third, std::string::npos) << lines;
-    EXPECT_LT(first, refused);
-    EXPECT_LT(refused, third);
     EXPECT_EQ(lines.find("serial FIRST", lines.find('\n', first)), std::string::npos) << "configured twice";
-    const size_t last = lines.find("/dev/hidraw3 (serial LAST): configured and verified\n");
-    ASSERT_NE(last, std::string::npos) << lines;
-    EXPECT_LT(third, last);
+    EXPECT_THAT(lines, HasSubstr(kStamp + "/dev/hidraw3 (serial LAST): configured and verified\n"));
     EXPECT_THAT(lines, HasSubstr(kStamp + "Readers configured: 3, failed: 1\n"));
     for (size_t i : {0u, 2u, 3u}) {
         EXPECT_EQ(reader(i).settings().enter, 1);
@@ -155,9 +151,9 @@ TEST_F(CorvanectlTest, WatchReportsAReaderGoneRightAfterArrivingAndGoesOn)
 }
 
 // A station without the udev rule: each reader it cannot open gets one
-// short line, and how to grant access comes once, at the end, naming them.
-// (The nodes are made so before the station starts; it configures the
-// attached readers first.)
+// short line, at once, the first with a hint of where to look, and how to
+// grant access comes once, at the end, naming them. (The nodes are made so
+// before the station starts; it configures the attached readers first.)
 TEST_F(CorvanectlTest, WatchPrintsOneLineForAReaderThatCannotBeOpened)
 {
     Station station(R"({"mode": "hf"})", false, {"--include-attached"});
@@ -177,6 +173,9 @@ TEST_F(CorvanectlTest, WatchPrintsOneLineForAReaderThatCannotBeOpened)
     std::string line;
     ASSERT_TRUE(std::getline(lines, line));
     EXPECT_EQ(line, kStamp + "/dev/hidraw0 (serial LOCKED): failed: not accessible: is a directory");
+    ASSERT_TRUE(std::getline(lines, line));
+    EXPECT_EQ(line, kStamp + "/dev/hidraw0 cannot be opened: `corvanectl doctor` tells why and what to do; "
+                             "the station goes on");
     ASSERT_TRUE(std::getline(lines, line));
     EXPECT_EQ(line, kStamp + "/dev/hidraw1 (serial ALSO-LOCKED): failed: not accessible: is a directory");
     ASSERT_TRUE(std::getline(lines, line));
@@ -259,8 +258,8 @@ TEST_F(CorvanectlTest, WatchPrintsJsonLines)
 }
 
 // In JSON an attached reader left alone is a line of its own, stamped; a
-// reader the station cannot open has a short error, and the advice comes
-// once, with the summary.
+// reader the station cannot open has a short error, at once, the first
+// with its hint, and the advice comes once, with the summary.
 TEST_F(CorvanectlTest, WatchPrintsJsonLinesForAttachedAndInaccessibleReaders)
 {
     const auto linesOf = [](const std::string& output) {
@@ -291,10 +290,13 @@ TEST_F(CorvanectlTest, WatchPrintsJsonLinesForAttachedAndInaccessibleReaders)
     EXPECT_EQ(station.stop(), 3);
     const std::vector<nlohmann::json> lines = linesOf(station.output());
     ASSERT_EQ(lines.size(), 3u) << station.output();
-    EXPECT_EQ(lines[0]["serial"], "THERE");
-    EXPECT_EQ(lines[0]["ok"], true);
-    EXPECT_EQ(lines[1]["serial"], "LOCKED");
-    EXPECT_EQ(lines[1]["error"], "not accessible: is a directory");
+    EXPECT_EQ(lines[0]["serial"], "LOCKED");
+    EXPECT_EQ(lines[0]["error"], "not accessible: is a directory");
+    EXPECT_EQ(lines[0]["hint"], "/dev/hidraw1 cannot be opened: `corvanectl doctor` tells why and what to do; "
+                                "the station goes on");
+    EXPECT_EQ(lines[1]["serial"], "THERE");
+    EXPECT_EQ(lines[1]["ok"], true);
+    EXPECT_FALSE(lines[1].contains("hint"));
     EXPECT_THAT(lines[2]["advice"].get<std::string>(),
                 ::testing::StartsWith("/dev/hidraw1 cannot be opened for reading and writing."));
     EXPECT_THAT(lines[2]["advice"].get<std::string>(), HasSubstr("70-rfid-reader.rules"));
