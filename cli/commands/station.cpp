@@ -151,14 +151,18 @@ public:
         }
     }
 
-    // Waits for the readers in hand; names those still waiting their turn,
-    // which are left alone; then the advice and the summary.
+    // Readers taken in hand and not yet done.
+    size_t inHand()
+    {
+        std::lock_guard lock(mutex_);
+        return queue_.size() + workers_.size() - idle_;
+    }
+
+    // Waits for the readers in hand, those still waiting their turn
+    // among them; then the advice and the summary.
     StationSummary finish()
     {
         close();
-        for (const Arrival& waiting : queue_)
-            finishLine(waiting, readerName(waiting.reader) + ": left alone: the station stopped before its turn");
-        queue_.clear();
         std::ostream& out = context_.io.out;
         const std::string advice = inaccessible_.empty() ? std::string() : accessAdviceOnce(inaccessible_);
         if (context_.options.json) {
@@ -233,7 +237,7 @@ private:
         std::unique_lock lock(mutex_);
         for (;;) {
             arrived_.wait(lock, [&] { return !queue_.empty() || closing_; });
-            if (closing_) return;
+            if (queue_.empty()) return;  // closing
             Arrival arrival = std::move(queue_.front());
             queue_.pop_front();
             --idle_;
@@ -299,7 +303,7 @@ private:
             context_.io.out << line << '\n' << std::flush;
     }
 
-    // Lets the threads end once the readers in hand are done.
+    // Lets the threads end once every reader in hand is done.
     void close()
     {
         {
@@ -392,13 +396,19 @@ StationSummary runStation(Context& context, const ReaderJob& job, bool includeAt
     if (context.io.watching) context.io.watching(context.io.watchingContext);
 
     std::optional<HotplugEvent> event;
-    while (receiveNext(**watch, context.io.stopFd, station, event)) {
+    bool stopped = true;
+    while ((stopped = !receiveNext(**watch, context.io.stopFd, station, event)) == false) {
         if (event) station.handle(*event);
         if (station.ledgerLost()) {
             station.lost("the ledger stopped taking rows; the station stops");
             break;
         }
     }
+    // Ctrl-C is answered at once, though the readers in hand take a while.
+    if (const size_t inHand = station.inHand(); stopped && inHand > 0)
+        station.writeLine(context.io.err, "Stopping once the " + std::to_string(inHand) +
+                                              (inHand == 1 ? " reader in hand is" : " readers in hand are") +
+                                              " done.");
     StationSummary summary = station.finish();
     if (session) session->ledger.setReconnect(session->reconnect);
     return summary;
