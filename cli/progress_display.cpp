@@ -60,6 +60,15 @@ void ProgressDisplay::finish(size_t reader, bool failed, const std::string& text
     out_ << std::flush;
 }
 
+void ProgressDisplay::stopping()
+{
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    stopping_ = true;
+    redraw(names_.size(), summary());
+    out_ << std::flush;
+}
+
 void ProgressDisplay::close()
 {
     std::lock_guard lock(mutex_);
@@ -79,6 +88,7 @@ std::string ProgressDisplay::summary() const
 {
     std::string text = std::to_string(done_) + " of " + std::to_string(names_.size()) + " readers done";
     if (failed_) text += ", " + std::to_string(failed_) + " failed";
+    if (stopping_) text += std::string("; ") + kStoppingAfterTheSetting;
     return text;
 }
 

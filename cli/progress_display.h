@@ -15,6 +15,9 @@
 
 namespace corvanectl {
 
+// What set and apply say once Ctrl-C or SIGTERM came.
+inline constexpr const char* kStoppingAfterTheSetting = "stopping after the setting in flight";
+
 class ProgressDisplay {
 public:
     // names: what each reader's line starts with; columns: the terminal's width.
@@ -22,6 +25,9 @@ public:
 
     void step(size_t reader, const std::string& text);  // "setting the mode"
     void finish(size_t reader, bool failed, const std::string& text);
+    // Says on the last line that Ctrl-C came and the readers finish the
+    // setting in flight.
+    void stopping();
     void close();
 
 private:
@@ -35,6 +41,7 @@ private:
     std::vector<std::string> states_;
     size_t done_ = 0;
     size_t failed_ = 0;
+    bool stopping_ = false;
     bool closed_ = false;
     std::mutex mutex_;
 };

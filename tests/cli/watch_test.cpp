@@ -306,6 +306,26 @@ TEST_F(CorvanectlTest, WatchShowsTheReadersInHandLiveOnATerminal)
     EXPECT_EQ(shown[3], "");
 }
 
+// A reader pulled out while it is configured says what it holds of the
+// profile, as a stop does: here the prefix, set before its cable went.
+TEST_F(CorvanectlTest, WatchNamesWhatWasWrittenOnAReaderPulledMidway)
+{
+    Station station(R"({"prefix": true, "mode": "lf"})");
+    station.start();
+    attach({}, "PULLED");
+    const std::jthread puller([this](std::stop_token stop) {
+        while (!stop.stop_requested() && reader(0).requests().size() < 2)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!stop.stop_requested()) bench_.unplug(numbers_[0]);
+    });
+    bench_.announce(numbers_[0]);
+    ASSERT_TRUE(waitFor([&] { return !bench_.present(numbers_[0]); }));
+    EXPECT_EQ(station.stop(), 5);
+    EXPECT_THAT(station.output(), HasSubstr(kStamp + "/dev/hidraw0 (serial PULLED): failed: /dev/hidraw0: the reader "
+                                                     "went away while setting the mode; the prefix written; the mode "
+                                                     "not written\n"));
+}
+
 // Readers plugged in can be heard of where udevd runs, or where the watch
 // is no netlink socket (a test bed's); a netlink monitor without udevd
 // hears nothing.
@@ -319,6 +339,50 @@ TEST(StationHotplugTest, EventsArriveThroughUdevdOrATestBed)
     EXPECT_TRUE(hotplugEventsCanArrive(netlink, /*udevdRuns=*/true));
     EXPECT_TRUE(hotplugEventsCanArrive(local[0], /*udevdRuns=*/false));
     for (const int descriptor : {netlink, local[0], local[1]}) ::close(descriptor);
+}
+
+// Ctrl-C during the last read-back of --all apply: nothing is left to
+// write, so the readers finish and the command succeeds, but the stop is
+// answered at once, on standard error or, on a terminal, on the live
+// display's last line.
+TEST_F(CorvanectlTest, AllApplyAnswersCtrlCDuringTheLastReadBack)
+{
+    attachMany(2);
+    for (const bool onTerminal : {false, true}) {
+        SCOPED_TRACE(onTerminal ? "terminal" : "pipe");
+        int stop[2];
+        ASSERT_EQ(::pipe(stop), 0);
+        // Each reader has had its mode set and its read-back asked for.
+        const size_t before = reader(1).requests().size();
+        std::jthread pressCtrlC([&, stop1 = stop[1]](std::stop_token done) {
+            while (!done.stop_requested() &&
+                   (reader(0).requests().size() < before + 2 || reader(1).requests().size() < before + 2))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!done.stop_requested()) {
+                EXPECT_EQ(::write(stop1, "x", 1), 1);
+            }
+        });
+        std::istringstream in(R"({"mode": "lf"})");
+        std::ostringstream out, err;
+        Streams streams{in, out, err, stop[0]};
+        if (onTerminal) streams.terminal = Streams::Terminal{80, 24};
+        const std::vector<const char*> argv{"corvanectl", "--all", "apply", "-"};
+        const int status = corvanectl::run(int(argv.size()), argv.data(), streams);
+        pressCtrlC.request_stop();
+        pressCtrlC.join();
+        ::close(stop[0]);
+        ::close(stop[1]);
+        EXPECT_EQ(status, 0) << err.str();
+        if (onTerminal) {
+            TerminalScreen screen(80);
+            screen.write(out.str());
+            EXPECT_EQ(screen.lines().at(2), "2 of 2 readers done; stopping after the setting in flight");
+            EXPECT_EQ(err.str(), "");
+        } else {
+            EXPECT_EQ(err.str(), "corvanectl: stopping after the setting in flight\n");
+        }
+        for (size_t i = 0; i < 2; ++i) EXPECT_EQ(reader(i).settings().mode, 1);
+    }
 }
 
 // --include-attached without --watch: bad input, nothing sent.
