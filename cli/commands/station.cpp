@@ -211,7 +211,8 @@ private:
         }
         std::unique_lock lock(mutex_);
         queue_.push_back({reader, display_ ? display_->add(readerName(reader)) : 0});
-        if (idle_ == 0 && workers_.size() < kReadersInFlight) {
+        // A thread for each reader waiting that no idle thread will take.
+        if (queue_.size() > idle_ && workers_.size() < kReadersInFlight) {
             try {
                 workers_.emplace_back([this] { work(); });
                 ++idle_;
