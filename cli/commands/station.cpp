@@ -397,8 +397,7 @@ StationSummary runStation(Context& context, const ReaderJob& job, bool includeAt
     if (context.io.watching) context.io.watching(context.io.watchingContext);
 
     std::optional<HotplugEvent> event;
-    bool stopped = true;
-    while ((stopped = !receiveNext(**watch, context.io.stopFd, station, event)) == false) {
+    while (receiveNext(**watch, context.io.stopFd, station, event)) {
         if (event) station.handle(*event);
         if (station.ledgerLost()) {
             station.lost("the ledger stopped taking rows; the station stops");
@@ -406,7 +405,7 @@ StationSummary runStation(Context& context, const ReaderJob& job, bool includeAt
         }
     }
     // Ctrl-C is answered at once, though the readers in hand take a while.
-    if (const size_t inHand = station.inHand(); stopped && inHand > 0)
+    if (const size_t inHand = station.inHand(); inHand > 0)
         station.writeLine(context.io.err, "Stopping once the " + std::to_string(inHand) +
                                               (inHand == 1 ? " reader in hand is" : " readers in hand are") +
                                               " done.");
