@@ -657,9 +657,9 @@ TEST_F(CorvanectlTest, CodesNoTableNamesCopyExactly)
     EXPECT_EQ(target.settings().ic7Formats, unnamed.ic7Formats);
 }
 
-// Ctrl-C or SIGTERM during set: the setting being written is finished and
-// read back, the rest is not sent, and the reader's line says which is
-// which (exit 130). A signal before the first setting sends nothing.
+// Ctrl-C or SIGTERM during set: answered at once; the setting being
+// written is finished and read back, the rest is not sent, and the
+// reader's line says which is which (exit 130). A signal before the first setting sends nothing.
 TEST_F(CorvanectlTest, SetStoppedBySignalFinishesTheSettingInFlightAndNamesTheRest)
 {
     struct Case {
@@ -699,7 +699,9 @@ TEST_F(CorvanectlTest, SetStoppedBySignalFinishesTheSettingInFlightAndNamesTheRe
         signaller.join();
         EXPECT_EQ(status, 130);
         EXPECT_TRUE(tookSignals);
-        EXPECT_THAT(err.str(), ::testing::MatchesRegex("corvanectl: /dev/hidraw[0-9]: " + c.line + "\n"));
+        // The stop is answered at once, the reader's line once it is done.
+        EXPECT_THAT(err.str(), ::testing::MatchesRegex("corvanectl: stopping after the setting in flight\n"
+                                                       "corvanectl: /dev/hidraw[0-9]: " + c.line + "\n"));
         EXPECT_EQ(commandsReceived(virtualReader), c.commands);
         EXPECT_EQ(virtualReader.settings().enter, 0);
         EXPECT_EQ(virtualReader.settings().mode, 3);

@@ -55,7 +55,8 @@ TEST_F(CorvanectlTest, ReaderTextEdgesPickOneReaderOrNone)
 }
 
 // A transfer that fails gives the step it failed in and the system's reason
-// for it, as strerror words it; a reader gone says so.
+// for it, as strerror words it; a reader gone says so. Either way the line
+// ends with what of the command was written, as a stop's does.
 TEST_F(CorvanectlTest, AFailedTransferNamesTheStepAndTheSystemsReason)
 {
     const struct {
@@ -67,11 +68,13 @@ TEST_F(CorvanectlTest, AFailedTransferNamesTheStepAndTheSystemsReason)
         {sim::ReaderFault::FailingTransfer, {"show"}, 5,
          "/dev/hidraw0: transfer failed while reading the version (Input/output error)"},
         {sim::ReaderFault::WriteFails, {"set", "--mode", "hf"}, 5,
-         "/dev/hidraw0: transfer failed while setting the mode (Input/output error)"},
+         "/dev/hidraw0: transfer failed while setting the mode (Input/output error); nothing written; the mode not "
+         "written"},
         {sim::ReaderFault::ReadFails, {"set", "--prefix", "on"}, 5,
-         "/dev/hidraw0: transfer failed while setting the prefix (Input/output error)"},
+         "/dev/hidraw0: transfer failed while setting the prefix (Input/output error); nothing written; the prefix "
+         "not written"},
         {sim::ReaderFault::Unplugged, {"set", "--prefix", "on"}, 5,
-         "/dev/hidraw0: the reader went away while setting the prefix"},
+         "/dev/hidraw0: the reader went away while setting the prefix; nothing written; the prefix not written"},
     };
     sim::VirtualReader& virtualReader = attach();
     for (const auto& c : cases) {
@@ -84,7 +87,9 @@ TEST_F(CorvanectlTest, AFailedTransferNamesTheStepAndTheSystemsReason)
     // The same words in --all's results.
     virtualReader.setFault(sim::ReaderFault::WriteFails);
     const Ran all = corvanectl({"--all", "--json", "set", "--mode", "hf"});
-    EXPECT_EQ(all.json()[0]["error"], "/dev/hidraw0: transfer failed while setting the mode (Input/output error)");
+    EXPECT_EQ(all.json()[0]["error"],
+              "/dev/hidraw0: transfer failed while setting the mode (Input/output error); nothing written; the mode "
+              "not written");
 }
 
 }  // namespace

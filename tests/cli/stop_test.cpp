@@ -115,10 +115,13 @@ TEST_F(CorvanectlTest, ApplyStoppedAtEachSettingNamesWhatWasWrittenAndWhatNot)
         const Ran ran = stopping.run(c.args, profile);
         EXPECT_EQ(ran.status, c.status) << ran.err;
         if (c.line.empty()) {
-            EXPECT_EQ(ran.err, "");
+            // Acknowledged, though nothing was left to stop.
+            EXPECT_EQ(ran.err, "corvanectl: stopping after the setting in flight\n");
             EXPECT_EQ(ran.out, "configured and verified\n");
         } else {
-            EXPECT_EQ(ran.err, "corvanectl: " + node + ": " + c.line + "\n");
+            // The stop is answered at once, then the reader's line follows.
+            EXPECT_EQ(ran.err, "corvanectl: stopping after the setting in flight\ncorvanectl: " + node + ": " +
+                                   c.line + "\n");
         }
         EXPECT_EQ(commandsReceived(virtualReader), c.commands);
         // What was not written is as it was.
