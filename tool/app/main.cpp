@@ -88,6 +88,7 @@ int main(int argc, char** argv)
     corvane::QtMessageBoxes messageBoxes;
     corvane::SystemClock clock;
     corvane::MainWindow window(*libraries, messageBoxes, clock);
+    window.nameConfiguredReader(choice.named);
     window.show();
     return application.exec();
 }
