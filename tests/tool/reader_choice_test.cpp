@@ -278,14 +278,17 @@ TEST(ReaderChooserDialog, AReaderThatCannotBeOpenedIsMarkedExplainedAndNotChosen
 }
 
 // Every column shows its whole text ("not accessible: Permission denied"
-// was cut to "Permission de..."), with sixteen readers as with two.
+// was cut to "Permission de..."), with sixteen readers as with two, and a
+// serial as long as a reader may report.
 TEST(ReaderChooserDialog, EveryColumnIsReadableWhole)
 {
     for (const size_t count : {size_t(2), size_t(16)}) {
         SCOPED_TRACE(count);
         std::vector<std::optional<int>> whyNot(count);
         whyNot[0] = EACCES;
-        ReaderChooser chooser(listedReaders(whyNot));
+        std::vector<reader::ReaderInfo> listed = listedReaders(whyNot);
+        listed[1].serial = "A-SERIAL-NUMBER-AS-LONG-AS-A-READER-MAY-REPORT-0123456789";
+        ReaderChooser chooser(listed);
         chooser.show();
         QApplication::processEvents();
         auto* list = chooser.findChild<QTreeWidget*>("readerList");

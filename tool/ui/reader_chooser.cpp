@@ -78,10 +78,13 @@ ReaderChooser::ReaderChooser(const std::vector<reader::ReaderInfo>& readers, QWi
             chosenByDefault_ = size_t(list_->indexOfTopLevelItem(item));
         }
     }
-    // Each column as wide as its text, and the list as wide as its columns.
+    // Each column as wide as its text, and the list as wide as its columns
+    // (a dialog with a wrapped note is otherwise held to two thirds of the
+    // screen's width).
     list_->header()->setSectionResizeMode(QHeaderView::ResizeToContents);
     list_->header()->setStretchLastSection(false);
     list_->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
+    list_->setMinimumWidth(list_->sizeHint().width());
     if (chosen) list_->setCurrentItem(chosen);
     layout->addWidget(list_);
     auto* note = new QLabel(QString::fromStdString(notOpenedNote(readers)), this);
