@@ -33,8 +33,14 @@ TEST_F(CorvanectlTest, ListWithNoReaderSaysSoAndSucceeds)
     const Ran run = corvanectl({"list"});
     EXPECT_EQ(run.status, 0);
     EXPECT_THAT(run.out, HasSubstr("No reader attached."));
-    // ... and how to find out why.
-    EXPECT_THAT(run.out, HasSubstr("corvanectl doctor"));
+    // ... and how to find out why, in what the package installs (its
+    // manual page), not in a README it does not.
+    EXPECT_THAT(run.out, HasSubstr("`corvanectl doctor` tells why none is found (see also PERMISSIONS in "
+                                   "`man corvanectl`)"));
+    const Ran show = corvanectl({"show"});
+    EXPECT_EQ(show.status, 2);
+    EXPECT_THAT(show.err, HasSubstr("(see also PERMISSIONS in `man corvanectl`)"));
+    for (const Ran* pointer : {&run, &show}) EXPECT_THAT(pointer->out + pointer->err, Not(HasSubstr("README")));
     const Ran json = corvanectl({"list", "--json"});
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.json(), nlohmann::json::array());
