@@ -65,4 +65,10 @@ keys="" title="$caption$first" run reader-node-0 first --reader /dev/hidraw0
 keys="Escape" title="$caption$first" run chooser-cancelled first
 keys="Down Return" title="$caption$second" run chooser-second other
 keys="" readers=1 title="$caption" run one-reader first --reader 1
+# From ten readers on the chooser keeps corvanectl list's order (not the
+# USB ports' as text, 1-1, 1-10, ..., 1-2): its last row is reader 12, as
+# --reader 12 is.
+keys="End Return" readers=12 title="$caption — reader 12 of 12: /dev/hidraw11, serial VR0012" \
+    run twelve-last-row other
+keys="" readers=12 title="$caption — reader 10 of 12: /dev/hidraw9, serial VR0010" run twelve-reader-10 other --reader 10
 exit "$fail"
