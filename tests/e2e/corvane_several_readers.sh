@@ -71,4 +71,21 @@ keys="" readers=1 title="$caption" run one-reader first --reader 1
 keys="End Return" readers=12 title="$caption — reader 12 of 12: /dev/hidraw11, serial VR0012" \
     run twelve-last-row other
 keys="" readers=12 title="$caption — reader 10 of 12: /dev/hidraw9, serial VR0010" run twelve-reader-10 other --reader 10
+
+# A reader --reader names that cannot be opened (its node gone) is said on
+# standard error at start, with what grants access.
+not_opened="corvane: --reader 2: /dev/hidraw1 cannot be opened (No such file or directory); the window's \
+commands would answer \"Connect Fail\". The udev rule 70-rfid-reader.rules of the package librfid-reader1 \
+grants access to the user at the seat; corvanectl doctor tells what is missing."
+"$reader_sim" --readers 2 -- sh -c 'rm "$UMOCKDEV_DIR/dev/hidraw1" && exec "$1" --reader 2' sh "$corvane" \
+    >"$work/not-opened.out" 2>&1 &
+runner=$!
+find_window
+end_corvane_below "$runner"
+wait "$runner" || true
+if ! grep -qxF "$not_opened" "$work/not-opened.out"; then
+    echo "FAIL: a reader named that cannot be opened is not said at start:"
+    cat "$work/not-opened.out"
+    fail=1
+fi
 exit "$fail"

@@ -14,6 +14,8 @@
 #include <cstdlib>
 #include <memory>
 
+#include <unistd.h>
+
 #include "bound_libraries.h"
 #include "reader/chosen_reader.h"
 #include "reader/reader.h"
@@ -200,6 +202,21 @@ TEST_F(ReadersOnBench, WithOneReaderOrNoneNothingIsAskedOrHandedOn)
     // The window's title stays as it is, --reader or not.
     EXPECT_TRUE(readerNamed(*platform, "1").named.empty());
     expectBothLibrariesReach(0);
+}
+
+// A reader --reader names that cannot be opened is named on standard error
+// at start, rather than answered later by a bare "Connect Fail".
+TEST_F(ReadersOnBench, AReaderNamedThatCannotBeOpenedIsSaidAtStart)
+{
+    attach(2);
+    // Its node is gone while sysfs still lists it: opening it fails.
+    const std::string node = "/dev/hidraw" + std::to_string(nodes[1]);
+    ASSERT_EQ(::unlink((bench->root() + node).c_str()), 0);
+    const ReaderChoice choice = readerNamed(*platform, "2");
+    EXPECT_TRUE(choice.path);
+    EXPECT_EQ(choice.notOpened, "--reader 2: " + node + " cannot be opened (No such file or directory); the "
+                                "window's commands would answer \"Connect Fail\"");
+    EXPECT_TRUE(readerNamed(*platform, "1").notOpened.empty());
 }
 
 // A chosen reader that has gone is not replaced by another: the libraries

@@ -1,6 +1,7 @@
 #include "reader_choice.h"
 
 #include <cstdlib>
+#include <cstring>
 
 #include "reader/chosen_reader.h"
 #include "reader/reader_selection.h"
@@ -17,6 +18,15 @@ std::string namedReader(const reader::ReaderInfo& reader, size_t attached)
            reader.node + (reader.serial ? ", serial " + *reader.serial : "");
 }
 
+std::string notOpened(const reader::ReaderInfo& reader, const std::string& selector)
+{
+    if (reader.accessible) return {};
+    const int error = reader.whyNot ? reader.whyNot->systemError : 0;
+    return "--reader " + selector + ": " + reader.node + " cannot be opened" +
+           (error ? std::string(" (") + std::strerror(error) + ")" : "") +
+           "; the window's commands would answer \"Connect Fail\"";
+}
+
 }  // namespace
 
 ReaderChoice readerNamed(reader::platform::HidPlatform& hid, const std::string& selector)
@@ -25,7 +35,9 @@ ReaderChoice readerNamed(reader::platform::HidPlatform& hid, const std::string& 
     if (!readers) return {std::nullopt, "--reader " + selector + ": the readers cannot be listed (" +
                                             readers.error().describe() + ")"};
     const std::vector<reader::ReaderInfo> matching = reader::readersMatching(*readers, selector);
-    if (matching.size() == 1) return {matching.front().path, {}, namedReader(matching.front(), readers->size())};
+    if (matching.size() == 1)
+        return {matching.front().path, {}, namedReader(matching.front(), readers->size()),
+                notOpened(matching.front(), selector)};
     if (matching.empty())
         return {std::nullopt, "--reader " + selector + ": no attached reader has this position, node, "
                               "sysfs path or serial number (" + std::to_string(readers->size()) +

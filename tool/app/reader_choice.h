@@ -24,6 +24,9 @@ struct ReaderChoice {
     // title: "reader 2 of 3: /dev/hidraw1, serial VR0002"; empty with one
     // reader or none.
     std::string named;
+    // Not empty: the reader --reader names cannot be opened now. A sentence
+    // for standard error: which, why, and what the window would answer.
+    std::string notOpened;
 };
 
 // The reader the selector text names, in corvanectl's reading of it.

@@ -11,11 +11,6 @@
 namespace corvane {
 namespace {
 
-// What grants access, as the library package installs it.
-constexpr const char* kAccessAdvice =
-    "The udev rule 70-rfid-reader.rules of the package librfid-reader1 grants access to the user at "
-    "the seat; corvanectl doctor tells what is missing.";
-
 std::string whyNotOpened(const reader::ReaderInfo& reader)
 {
     const int error = reader.whyNot ? reader.whyNot->systemError : 0;

@@ -18,6 +18,11 @@ class QTreeWidget;
 
 namespace corvane {
 
+// What grants access to a reader, as the library package installs it.
+inline constexpr char kAccessAdvice[] =
+    "The udev rule 70-rfid-reader.rules of the package librfid-reader1 grants access to the user at "
+    "the seat; corvanectl doctor tells what is missing.";
+
 // What the chooser shows of a reader.
 struct ReaderRow {
     std::string position, node, serial, usbPort, access;
