@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "asset_number.h"
+#include "number_options.h"
 
 namespace corvanectl {
 
@@ -31,7 +32,7 @@ void addLedgerOptions(CLI::App& apply, LedgerOptions& options)
         ->needs(ledger);
     apply.add_option("--asset-number", options.assetStart,
                      "write the ledger's next asset number, at least this, into each reader's data block")
-        ->check(CLI::Range(int64_t(0), ledger::kLargestAssetNumber))
+        ->check(wholeNumberIn("--asset-number", 0, ledger::kLargestAssetNumber))
         ->needs(ledger);
     apply.add_option_function<double>(
              "--reconnect-wait",

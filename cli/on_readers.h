@@ -17,9 +17,9 @@ enum class AllReadersText { Lines, Blocks };
 // failed, or 130 when Ctrl-C stopped one).
 int runOnChosen(Context& context, const ReaderJob& job, AllReadersText text = AllReadersText::Lines);
 
-// What list and show add when no reader is attached: how to find out why.
+// What list and show add when no reader is attached: how to find out why,
+// in the manual page the package installs.
 inline constexpr const char* kNoReaderHint =
-    "`corvanectl doctor` tells why none is found (see also \"When the reader is not accessible\" "
-    "in the README)";
+    "`corvanectl doctor` tells why none is found (see also PERMISSIONS in `man corvanectl`)";
 
 }  // namespace corvanectl
