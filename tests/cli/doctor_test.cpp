@@ -12,6 +12,7 @@
 
 #include "corvanectl_fixture.h"
 #include "doctor/doctor.h"
+#include "doctor/udev_rules.h"
 #include "hidraw_platform.h"
 
 namespace corvanectl::testing {
@@ -246,6 +247,18 @@ const Fault kFaults[] = {
          write(test.hostRoot() / "run/systemd/seats/seat0", "ACTIVE=5\nACTIVE_UID=1001\n");
      },
      "seat", "the active session on seat0 is 1001's", "Switch to your session at the seat", 3, true},
+    {"NobodyAtTheSeat",
+     [](DoctorTest& test) {
+         test.attachReader();
+         write(test.hostRoot() / "run/systemd/seats/seat0", "");
+     },
+     "seat", "nobody has an active session on seat0", "Log in at the computer's screen", 3, true},
+    {"LogindNotRunning",
+     [](DoctorTest& test) {
+         test.attachReader();
+         removeAll(test.hostRoot() / "run/systemd/seats");
+     },
+     "seat", "logind is not running: the uaccess tag grants nobody access", "71-rfid-reader-group.rules", 3, true},
     {"ReaderNotAnswering",
      [](DoctorTest& test) { test.attachReader(sim::ReaderFault::NoAnswer); },
      "version", "/dev/hidraw0: the reader refused or answered wrongly when asking for its version",
@@ -422,11 +435,14 @@ TEST_F(DoctorTest, AccessThatWorksAnotherWayNotesWhatIsMissingWithoutFailing)
         EXPECT_EQ(text.status, 0) << text.out;
         const Ran json = doctor(true);
         EXPECT_EQ(json.status, 0);
-        ASSERT_TRUE(json.json()["checks"].is_array()) << json.out;
-        EXPECT_EQ(json.json()["status"], 0);
-        for (const auto& check : json.json()["checks"]) {
+        const nlohmann::json report = json.json();
+        ASSERT_EQ(report["checks"].size(), 8u) << json.out;
+        EXPECT_EQ(report["status"], 0);
+        size_t noted = 0;
+        for (const nlohmann::json& check : report["checks"]) {
             EXPECT_NE(check["verdict"], "fail") << check["check"] << ": " << check["finding"];
             if (check["check"] != c.check) continue;
+            ++noted;
             EXPECT_EQ(check["verdict"], "note");
             EXPECT_THAT(check["finding"].get<std::string>(), HasSubstr(c.finding));
             EXPECT_THAT(check["finding"].get<std::string>(),
@@ -435,6 +451,7 @@ TEST_F(DoctorTest, AccessThatWorksAnotherWayNotesWhatIsMissingWithoutFailing)
             EXPECT_TRUE(check["fix"].is_null());
             EXPECT_EQ(check["status"], 0);
         }
+        EXPECT_EQ(noted, 1u);
         EXPECT_THAT(text.out, HasSubstr("\n  note  "));
         EXPECT_THAT(text.out, HasSubstr(c.finding));
         EXPECT_THAT(text.out, ::testing::EndsWith("No check failed; the notes name what this access does without.\n"));
@@ -590,6 +607,217 @@ TEST_F(DoctorTest, SeveralFailuresAreEachPrintedAndTheFirstGivesTheStatus)
     };
     EXPECT_EQ(count("  FAIL  "), 4u);
     EXPECT_EQ(count("        Fix: "), 4u);
+}
+
+
+// What a rule file does as udev reads it, described for the table below.
+std::string described(const doctor::ReaderRule& rule, const std::string& root)
+{
+    const auto grants = [](bool reaches, bool uaccess, bool group) {
+        return !reaches ? std::string("-") : std::string(uaccess ? "uaccess" : "") + (uaccess && group ? "+" : "") +
+                                                 (group ? "group" : "") + (uaccess || group ? "" : "nothing");
+    };
+    return rule.file.substr(root.size()) + " hidraw:" +
+           grants(rule.reachesHidraw, rule.tagsUaccess, rule.setsGroupOrMode) + " keyboard:" +
+           grants(rule.reachesKeyboard, rule.keyboardTagsUaccess, rule.keyboardGroupOrMode);
+}
+
+// The rule files, their folders and their lines as udev reads them: which
+// file is in effect for a name, in which order, and which lines reach the
+// reader's hidraw node and its keyboard. Lines meant for the reader that
+// udev does not apply say why.
+TEST(DoctorRules, AreReadAsUdevReadsThem)
+{
+    const std::string hidraw =
+        "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"ffff\", ATTRS{idProduct}==\"0035\", TAG+=\"uaccess\"\n";
+    const std::string group =
+        "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"ffff\", ATTRS{idProduct}==\"0035\", GROUP=\"plugdev\", MODE=\"0660\"\n";
+    const std::string packaged = [] {
+        std::ifstream in(READER_UDEV_RULE);
+        return std::string(std::istreambuf_iterator<char>(in), {});
+    }();
+    constexpr char kNull[] = "->/dev/null";
+    const std::string etc = "etc/udev/rules.d/", run = "run/udev/rules.d/", local = "usr/local/lib/udev/rules.d/",
+                      usr = "usr/lib/udev/rules.d/", lib = "lib/udev/rules.d/";
+    const struct {
+        const char* name;
+        std::vector<std::pair<std::string, std::string>> files;  // path -> text, or a link to /dev/null
+        std::vector<std::string> rules;
+        std::string maskedBy;
+        std::string miss;  // "": none
+    } cases[] = {
+        {"the packaged rule", {{usr + "70-rfid-reader.rules", packaged}},
+         {"/usr/lib/udev/rules.d/70-rfid-reader.rules hidraw:uaccess keyboard:uaccess"}},
+        {"/etc before /usr/lib", {{etc + "70-x.rules", group}, {usr + "70-x.rules", hidraw}},
+         {"/etc/udev/rules.d/70-x.rules hidraw:group keyboard:-"}},
+        {"/run before /usr/local/lib", {{local + "70-x.rules", hidraw}, {run + "70-x.rules", group}},
+         {"/run/udev/rules.d/70-x.rules hidraw:group keyboard:-"}},
+        {"/usr/local/lib before /usr/lib", {{usr + "70-x.rules", hidraw}, {local + "70-x.rules", group}},
+         {"/usr/local/lib/udev/rules.d/70-x.rules hidraw:group keyboard:-"}},
+        {"/usr/lib before /lib", {{lib + "70-x.rules", hidraw}, {usr + "70-x.rules", group}},
+         {"/usr/lib/udev/rules.d/70-x.rules hidraw:group keyboard:-"}},
+        {"files in the order of their names, across folders",
+         {{etc + "80-b.rules", group}, {lib + "60-a.rules", hidraw}},
+         {"/lib/udev/rules.d/60-a.rules hidraw:uaccess keyboard:-", "/etc/udev/rules.d/80-b.rules hidraw:group keyboard:-"}},
+        {"a link to /dev/null in /etc switches the name off",
+         {{etc + "70-rfid-reader.rules", kNull}, {usr + "70-rfid-reader.rules", packaged}},
+         {}, "/etc/udev/rules.d/70-rfid-reader.rules"},
+        {"an empty file in /run switches the name off",
+         {{run + "70-rfid-reader.rules", ""}, {lib + "70-rfid-reader.rules", packaged}},
+         {}, "/run/udev/rules.d/70-rfid-reader.rules"},
+        {"only *.rules files", {{etc + "70-rfid-reader.rules.orig", hidraw}, {etc + "README", hidraw}}, {}},
+        {"a rule continued over lines",
+         {{etc + "70-x.rules", "SUBSYSTEM==\"hidraw\", \\\n    ATTRS{idVendor}==\"ffff\", \\\n\tATTRS{idProduct}==\"0035\", "
+                               "TAG+=\"uaccess\"\n"}},
+         {"/etc/udev/rules.d/70-x.rules hidraw:uaccess keyboard:-"}},
+        {"a comment line inside a continued rule is left out",
+         {{etc + "70-x.rules", "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"ffff\", \\\n  # the reader\n"
+                               "  ATTRS{idProduct}==\"0035\", TAG+=\"uaccess\"\n"}},
+         {"/etc/udev/rules.d/70-x.rules hidraw:uaccess keyboard:-"}},
+        {"a comment ending in \\ continues into nothing", {{etc + "70-x.rules", "# the reader \\\n" + hidraw}},
+         {"/etc/udev/rules.d/70-x.rules hidraw:uaccess keyboard:-"}},
+        {"a rule commented out", {{etc + "70-x.rules", "  # " + hidraw}}, {}},
+        {"lines ending in CR LF",
+         {{etc + "70-x.rules", "SUBSYSTEM==\"hidraw\", \\\r\nATTRS{idVendor}==\"ffff\", ATTRS{idProduct}==\"0035\", "
+                               "TAG+=\"uaccess\"\r\n"}},
+         {"/etc/udev/rules.d/70-x.rules hidraw:uaccess keyboard:-"}},
+        {"a continuation the file ends in", {{etc + "70-x.rules", hidraw.substr(0, hidraw.size() - 1) + " \\\n"}}, {}},
+        {"ATTR looks at the node itself",
+         {{etc + "70-x.rules", "SUBSYSTEM==\"hidraw\", ATTR{idVendor}==\"ffff\", ATTR{idProduct}==\"0035\", "
+                               "TAG+=\"uaccess\"\n"}},
+         {}, "",
+         "/etc/udev/rules.d/70-x.rules:1: ATTR{idVendor}==\"ffff\" looks at the node itself, which has no idVendor: "
+         "ATTRS{idVendor} looks at the USB device above it"},
+        {"!= leaves the reader out",
+         {{etc + "70-x.rules", "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"ffff\", ATTRS{idProduct}!=\"0035\", "
+                               "TAG+=\"uaccess\"\n"}},
+         {}, "", "/etc/udev/rules.d/70-x.rules:1: ATTRS{idProduct}!=\"0035\" leaves the reader out"},
+        {"ids in upper case",
+         {{etc + "70-x.rules", "\n\nSUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"FFFF\", ATTRS{idProduct}==\"0035\", "
+                               "TAG+=\"uaccess\"\n"}},
+         {}, "",
+         "/etc/udev/rules.d/70-x.rules:3: ATTRS{idVendor}==\"FFFF\" does not match \"ffff\": udev compares values "
+         "exactly, and the ids are lower case"},
+        {"an attribute's name in another case",
+         {{etc + "70-x.rules", "SUBSYSTEM==\"hidraw\", ATTRS{idvendor}==\"ffff\", ATTRS{idProduct}==\"0035\", "
+                               "TAG+=\"uaccess\"\n"}},
+         {}, "", "ATTRS{idvendor}==\"ffff\": the attribute is idVendor, and udev compares names exactly"},
+        {"a key in lower case",
+         {{etc + "70-x.rules", "SUBSYSTEM==\"hidraw\", attrs{idVendor}==\"ffff\", ATTRS{idProduct}==\"0035\", "
+                               "TAG+=\"uaccess\"\n"}},
+         {}, "", "udev ignores the line: udev knows no key attrs (its keys are upper case: ATTRS)"},
+        {"a value without quotes",
+         {{etc + "70-x.rules", "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==ffff, ATTRS{idProduct}==\"0035\", "
+                               "TAG+=\"uaccess\"\n"}},
+         {}, "", "udev ignores the line: the value of ATTRS is not in double quotes"},
+        {"a match written as an assignment",
+         {{etc + "70-x.rules", "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}=\"ffff\", ATTRS{idProduct}==\"0035\", "
+                               "TAG+=\"uaccess\"\n"}},
+         {}, "", "udev ignores the line: ATTRS compares (== or !=), it does not assign (=)"},
+        {"the USB device's subsystem",
+         {{etc + "70-x.rules", "SUBSYSTEM==\"usb\", ATTRS{idVendor}==\"ffff\", ATTRS{idProduct}==\"0035\", "
+                               "MODE=\"0666\"\n"}},
+         {}, "", "SUBSYSTEM==\"usb\" matches neither the reader's hidraw node"},
+        {"matches on parents fit one device only",
+         {{etc + "70-x.rules", "SUBSYSTEM==\"hidraw\", DRIVERS==\"usbhid\", ATTRS{idVendor}==\"ffff\", "
+                               "ATTRS{idProduct}==\"0035\", TAG+=\"uaccess\"\n"}},
+         {}, "", "must fit one and the same device"},
+        {"globs and alternatives",
+         {{etc + "70-x.rules", "KERNEL==\"hidraw*\", ATTRS{idVendor}==\"fff[a-f]\", ATTRS{idProduct}==\"0034|0035\", "
+                               "MODE=\"0666\"\n"}},
+         {"/etc/udev/rules.d/70-x.rules hidraw:group keyboard:-"}},
+        {"a quote inside a value, and no subsystem",
+         {{etc + "70-x.rules", "ATTRS{product}==\"RFID \\\"Reader\\\", \", ATTRS{idVendor}==\"ffff\",ATTRS{idProduct}=="
+                               "\"0035\",TAG+=\"uaccess\"\n"}},
+         {"/etc/udev/rules.d/70-x.rules hidraw:uaccess keyboard:uaccess"}},
+        {"other devices' rules", {{usr + "60-other.rules", "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"1050\", "
+                                                          "TAG+=\"uaccess\"\nKERNEL==\"hidraw*\", MODE=\"0600\"\n"}},
+         {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        char folder[] = "/tmp/doctor-rules-XXXXXX";
+        ASSERT_NE(::mkdtemp(folder), nullptr);
+        const fs::path root = folder;
+        for (const auto& [path, text] : c.files) {
+            fs::create_directories((root / path).parent_path());
+            if (text == kNull)
+                fs::create_symlink("/dev/null", root / path);
+            else
+                std::ofstream(root / path, std::ios::binary) << text;
+        }
+        const doctor::RuleSearch search = doctor::findReaderRules(root.string(), 0xffff, 0x0035);
+        std::vector<std::string> rules;
+        for (const doctor::ReaderRule& rule : search.rules) rules.push_back(described(rule, root.string()));
+        EXPECT_EQ(rules, c.rules);
+        EXPECT_EQ(search.maskedBy.empty() ? "" : search.maskedBy.substr(root.string().size()), c.maskedBy);
+        if (c.miss.empty())
+            EXPECT_THAT(search.misses, ::testing::IsEmpty());
+        else
+            EXPECT_THAT(search.misses, ::testing::ElementsAre(HasSubstr(c.miss)));
+        fs::remove_all(root);
+    }
+}
+
+// The check says why no rule reaches the reader when a line meant for it
+// misses.
+TEST_F(DoctorTest, ALineMeantForTheReaderThatMissesIsNamed)
+{
+    attachReader();
+    write(root_ / "etc/udev/rules.d/70-rfid-reader.rules",
+          "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"FFFF\", ATTRS{idProduct}==\"0035\", TAG+=\"uaccess\"\n");
+    DeniedPlatform denied;
+    const std::vector<CheckResult> results = check(&denied);
+    ASSERT_EQ(results[3].id, "udev_rule");
+    EXPECT_EQ(results[3].verdict, Verdict::Fail);
+    EXPECT_THAT(results[3].finding,
+                HasSubstr("/lib/udev/rules.d; /etc/udev/rules.d/70-rfid-reader.rules:1: ATTRS{idVendor}==\"FFFF\" "
+                          "does not match \"ffff\""));
+    EXPECT_THAT(results[3].fix, HasSubstr("Mend the line as said, or use the packaged rule: Install the library package"));
+}
+
+// udev's database as udev writes it: the tags of a node's latest event
+// (Q:) are the ones rules match; a database without its version (V:) is
+// older than current tags, and all its tags (G:) count.
+TEST_F(DoctorTest, TheTagIsReadFromUdevsDatabaseAsUdevWritesIt)
+{
+    const struct {
+        const char* name;
+        std::optional<std::string> record;  // nullopt: no file
+        Verdict verdict;
+        const char* finding;
+    } cases[] = {
+        {"tagged at its latest event", std::string(kTaggedRecord), Verdict::Pass, "/dev/hidraw0 tagged uaccess"},
+        {"tagged by an earlier event only", "E:ID_SEAT=seat0\nG:seat\nG:uaccess\nQ:seat\nV:1\n", Verdict::Fail,
+         "/dev/hidraw0 carries the uaccess tag of an earlier event only"},
+        {"older udev, without current tags", "E:ID_SEAT=seat0\nG:uaccess\n", Verdict::Pass, "tagged uaccess"},
+        {"another tag", "G:uaccessx\nQ:uaccessx\nQ:xuaccess\nV:1\n", Verdict::Fail, "carries no uaccess tag"},
+        {"no record", std::nullopt, Verdict::Fail, "/dev/hidraw0 carries no uaccess tag"},
+    };
+    attachReader();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove(root_ / "run/udev/data/c243:0");
+        if (c.record) write(root_ / "run/udev/data/c243:0", *c.record);
+        DeniedPlatform denied;
+        const std::vector<CheckResult> results = check(&denied);
+        ASSERT_EQ(results[4].id, "udev_tag");
+        EXPECT_EQ(results[4].verdict, c.verdict) << results[4].finding;
+        EXPECT_THAT(results[4].finding, HasSubstr(c.finding));
+    }
+}
+
+// The node's seat is udev's ID_SEAT: the seat check looks at that seat.
+TEST_F(DoctorTest, TheSeatIsTheOneUdevAssignedTheNode)
+{
+    attachReader();
+    write(root_ / "run/udev/data/c243:0", "E:ID_SEAT=seat1\nG:uaccess\nQ:uaccess\nV:1\n");
+    write(root_ / "run/systemd/seats/seat1", "ACTIVE=7\nACTIVE_UID=" + std::to_string(kOtherUser) + "\n");
+    DeniedPlatform denied;
+    const std::vector<CheckResult> results = check(&denied);
+    ASSERT_EQ(results[5].id, "seat");
+    EXPECT_EQ(results[5].verdict, Verdict::Fail);
+    EXPECT_THAT(results[5].finding, HasSubstr("the active session on seat1 is 1001's"));
 }
 
 }  // namespace
