@@ -55,8 +55,7 @@ std::string notAccessible(const reader::ReaderInfo& reader)
 
 UdevRule udevRuleFor(std::string_view program, const RulePlaces& places)
 {
-    const std::string& buildDir = places.buildDir;
-    if (!buildDir.empty() && program.starts_with(buildDir + "/")) return {places.sourceRule, true};
+    if (!places.buildDir.empty() && program.starts_with(places.buildDir + "/")) return {places.sourceRule, true};
     // An installed program is in <prefix>/bin; the rule's folder is absolute
     // or under the same prefix.
     std::filesystem::path folder = places.rulesDir;
