@@ -14,7 +14,7 @@ enum class AllReadersText { Lines, Blocks };
 
 // Chooses the readers, runs the job on each and prints what came of it;
 // the exit status (with --all that of the first reader in list order that
-// failed).
+// failed, or 130 when Ctrl-C stopped one).
 int runOnChosen(Context& context, const ReaderJob& job, AllReadersText text = AllReadersText::Lines);
 
 // What list and show add when no reader is attached: how to find out why.

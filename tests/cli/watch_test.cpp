@@ -311,5 +311,63 @@ TEST_F(CorvanectlTest, IncludeAttachedBelongsToTheStation)
     EXPECT_TRUE(reader(0).requests().empty());
 }
 
+// A station that met readers failing in different ways exits with the
+// status of the first that failed, in the order they arrived; each reader
+// is plugged in once the one before has had its answer. A reader it cannot
+// open (attached first, with --include-attached) counts as any other.
+TEST_F(CorvanectlTest, WatchExitsWithTheStatusOfTheFirstReaderThatFailed)
+{
+    enum class Kind { Configured, Refuses, Gone, Locked };
+    const struct {
+        std::vector<Kind> readers;
+        int status;
+        const char* summary;
+    } cases[] = {
+        {{Kind::Configured, Kind::Refuses, Kind::Gone}, 4, "Readers configured: 1, failed: 2"},
+        {{Kind::Gone, Kind::Refuses, Kind::Configured}, 5, "Readers configured: 1, failed: 2"},
+        {{Kind::Locked, Kind::Gone, Kind::Refuses}, 3, "Readers configured: 0, failed: 3"},
+    };
+    for (const auto& c : cases) {
+        const size_t first = readers_.size();
+        SCOPED_TRACE(first);
+        // A reader that answers its first request and is pulled out at its
+        // second (the read-back).
+        const auto plugGone = [&] {
+            readers_.push_back(std::make_unique<sim::VirtualReader>());
+            numbers_.push_back(bench_.add({.serial = "GONE", .reader = readers_.back().get(),
+                                           .unplugAfterRequests = 1}));
+        };
+        const bool locked = c.readers.front() == Kind::Locked;
+        if (locked) {
+            attach({}, "LOCKED");
+            const std::string node = bench_.root() + bench_.node(numbers_.back());
+            ASSERT_EQ(::unlink(node.c_str()), 0);
+            ASSERT_EQ(::mkdir(node.c_str(), 0755), 0);
+        }
+        Station station(R"({"mode": "hf"})", false,
+                        locked ? std::vector<const char*>{"--include-attached"} : std::vector<const char*>{});
+        station.start();
+        for (const Kind kind : c.readers) {
+            if (kind == Kind::Locked) continue;
+            if (kind == Kind::Gone) plugGone();
+            else attach({}, kind == Kind::Refuses ? "REFUSES" : "CONFIGURED",
+                        kind == Kind::Refuses ? sim::ReaderFault::Refusal : sim::ReaderFault::None);
+            const size_t i = readers_.size() - 1;
+            const int number = numbers_.back();
+            ASSERT_TRUE(waitFor([&] {
+                switch (kind) {
+                case Kind::Gone: return !bench_.present(number);
+                case Kind::Refuses: return reader(i).answersRead() == 1;
+                default: return reader(i).requests().size() == 2;
+                }
+            }));
+        }
+        EXPECT_EQ(station.stop(), c.status) << station.output();
+        EXPECT_THAT(station.output(), HasSubstr(kStamp + c.summary + "\n"));
+        for (size_t i = first; i < readers_.size(); ++i)
+            if (bench_.present(numbers_[i])) bench_.unplug(numbers_[i]);
+    }
+}
+
 }  // namespace
 }  // namespace corvanectl::testing
