@@ -149,7 +149,8 @@ ParsedLine parseLine(const std::string& line)
         if (!op) return ignored(token.key + " is followed by no operator (==, !=, =, +=, -=, :=)");
         token.op = *op;
         end = std::min(line.find_first_not_of(kBlanks, end + (*op == Op::Assign ? 1 : 2)), line.size());
-        const bool escaped = end < line.size() && line[end] == 'e';  // e"...": C escapes
+        // e"...": C escapes, each taken here as the character after its backslash.
+        const bool escaped = end < line.size() && line[end] == 'e';
         end += escaped;
         if (end >= line.size() || line[end] != '"')
             return ignored("the value of " + token.key + " is not in double quotes");
