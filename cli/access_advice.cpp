@@ -53,15 +53,20 @@ std::string notAccessible(const reader::ReaderInfo& reader)
     return "not accessible: " + inaccessibleReason(reader);
 }
 
-UdevRule udevRuleFor(std::string_view program)
+UdevRule udevRuleFor(std::string_view program, const RulePlaces& places)
 {
-    const std::string buildDir = CORVANECTL_BUILD_DIR;
-    if (!buildDir.empty() && program.starts_with(buildDir + "/")) return {CORVANECTL_SOURCE_RULE, true};
+    if (!places.buildDir.empty() && program.starts_with(places.buildDir + "/")) return {places.sourceRule, true};
     // An installed program is in <prefix>/bin; the rule's folder is absolute
     // or under the same prefix.
-    std::filesystem::path folder = CORVANECTL_UDEV_RULES_DIR;
+    std::filesystem::path folder = places.rulesDir;
     if (folder.is_relative()) folder = std::filesystem::path(program).parent_path().parent_path() / folder;
-    return {(folder / CORVANECTL_UDEV_RULE_NAME).lexically_normal().string(), false};
+    return {(folder / places.ruleName).lexically_normal().string(), false};
+}
+
+UdevRule udevRuleFor(std::string_view program)
+{
+    return udevRuleFor(program, {CORVANECTL_BUILD_DIR, CORVANECTL_SOURCE_RULE, CORVANECTL_UDEV_RULES_DIR,
+                                 CORVANECTL_UDEV_RULE_NAME});
 }
 
 std::string accessAdvice(const UdevRule& rule, bool ruleInstalled)

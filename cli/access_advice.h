@@ -27,6 +27,17 @@ struct UdevRule {
 };
 UdevRule udevRuleFor(std::string_view programPath);
 
+// The same for a build configured with these places: its build tree, the
+// rule in its sources, and the folder the package installs the rule in
+// (absolute, or under the program's prefix).
+struct RulePlaces {
+    std::string buildDir;
+    std::string sourceRule;
+    std::string rulesDir;
+    std::string ruleName;
+};
+UdevRule udevRuleFor(std::string_view programPath, const RulePlaces& places);
+
 // The advice for readers that cannot be opened: which rule grants access
 // and the commands that install and apply it. ruleInstalled: whether the
 // installed rule is there (it is not consulted for the sources' rule).

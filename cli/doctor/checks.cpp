@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,15 +38,27 @@ std::string readerIds()
     return text;
 }
 
-std::string groupRule()
+constexpr char kGroupRuleFile[] = "/etc/udev/rules.d/71-rfid-reader-group.rules";
+constexpr char kApplyRules[] = "sudo udevadm control --reload && sudo udevadm trigger";
+
+// The group rule's line for one of the reader's nodes: "hidraw", or
+// "input" for its keyboard interface, which scan reads.
+std::string groupRuleLine(const char* subsystem)
 {
     char rule[160];
     std::snprintf(rule, sizeof rule,
-                  "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"%04x\", ATTRS{idProduct}==\"%04x\", "
+                  "SUBSYSTEM==\"%s\", ATTRS{idVendor}==\"%04x\", ATTRS{idProduct}==\"%04x\", "
                   "GROUP=\"plugdev\", MODE=\"0660\"",
-                  kReaderVendorId, kReaderProductId);
-    return "For a user not at the seat, add a group rule to /etc/udev/rules.d/71-rfid-reader-group.rules:\n" +
-           std::string(rule) + "; add the user to plugdev, log in again and replug the reader";
+                  subsystem, kReaderVendorId, kReaderProductId);
+    return rule;
+}
+
+std::string groupRule()
+{
+    return std::string("For a user not at the seat, add a group rule to ") + kGroupRuleFile + ":\n" +
+           groupRuleLine("hidraw") + "\n" + groupRuleLine("input") +
+           "\n(the second line for scan, which reads the reader's keyboard interface);\n"
+           "add the user to plugdev, log in again and replug the reader";
 }
 
 // What the checks learned, for the checks after them.
@@ -54,7 +67,19 @@ struct Findings {
     std::vector<DeviceNode> hidraw;  // every hidraw node of the devices
     bool nodesOpen = false;          // every one of them opens for reading and writing
     std::vector<ReaderRule> rules;
+    bool nodesTagged = false;        // every one carries the uaccess tag of its latest event
+    bool atTheSeat = false;          // the user holds the seat's active session
 };
+
+// How the nodes open for this user, which decides what grants the keyboard.
+enum class Access { None, Root, Seat, GroupOrMode };
+
+Access accessInUse(const Host& host, const Findings& found)
+{
+    if (!found.nodesOpen) return Access::None;
+    if (host.uid == 0) return Access::Root;
+    return found.atTheSeat && found.nodesTagged ? Access::Seat : Access::GroupOrMode;
+}
 
 CheckResult passed(const char* id, const char* title, std::string finding)
 {
@@ -70,6 +95,20 @@ CheckResult failed(const char* id, const char* title, std::string finding, std::
 CheckResult skipped(const char* id, const char* title, std::string why)
 {
     return {id, title, Verdict::Skip, std::move(why), {}, ExitStatus::Success};
+}
+
+// What a rule or udevd would grant is missing: a failure while the nodes
+// do not open, a note once they open some other way (by group or mode, or
+// as root), which costs the reader nothing.
+CheckResult missing(const Host& host, const Findings& found, const char* id, const char* title,
+                    std::string finding, std::string fix)
+{
+    if (!found.nodesOpen) return failed(id, title, std::move(finding), std::move(fix), ExitStatus::NoAccess);
+    return {id, title, Verdict::Note,
+            finding + (host.uid == 0 ? "; the nodes open here as root, which tells nothing of the reader's user: "
+                                       "run corvanectl doctor as that user"
+                                     : "; the nodes open all the same, by group or mode"),
+            {}, ExitStatus::Success};
 }
 
 std::string joined(const std::vector<std::string>& parts, const char* separator = ", ")
@@ -181,30 +220,34 @@ CheckResult checkUdevRule(const Host& host, Findings& found)
     constexpr char id[] = "udev_rule", title[] = "udev rule";
     const RuleSearch search = findReaderRules(host.rulesRoot, kReaderVendorId, kReaderProductId);
     found.rules = search.rules;
-    if (search.rules.empty() && !search.maskedBy.empty())
-        return failed(id, title, search.maskedBy + " switches the reader's rule off",
-                      "Remove it (sudo rm " + search.maskedBy +
-                          "), then: sudo udevadm control --reload && sudo udevadm trigger",
-                      ExitStatus::NoAccess);
-    if (search.rules.empty()) {
-        std::vector<std::string> folders;
-        for (const std::string& folder : kRuleFolders) folders.push_back(folder);
-        return failed(id, title, "no rule for " + readerIds() + " in " + joined(folders),
-                      kInstallRule, ExitStatus::NoAccess);
-    }
     std::vector<std::string> files;
     bool inTime = false;
     for (const ReaderRule& rule : search.rules) {
+        if (!rule.reachesHidraw) continue;
         const std::string file = rule.file.substr(host.rulesRoot.size());
         files.push_back(file + (rule.tagsUaccess ? " (uaccess)" : rule.setsGroupOrMode ? " (group or mode)" : ""));
         inTime = inTime || rule.setsGroupOrMode || (rule.tagsUaccess && !rule.afterSeatLate());
     }
+    const std::string mask = search.maskedBy.substr(std::min(host.rulesRoot.size(), search.maskedBy.size()));
+    if (files.empty() && !mask.empty())
+        return missing(host, found, id, title, mask + " switches the reader's rule off",
+                       "Remove it (sudo rm " + mask + "), then: " + kApplyRules);
+    if (files.empty()) {
+        std::vector<std::string> folders;
+        for (const std::string& folder : kRuleFolders) folders.push_back(folder);
+        // A line meant for the reader that udev does not apply says why.
+        return missing(host, found, id, title,
+                       "no rule for " + readerIds() + " in " + joined(folders) +
+                           (search.misses.empty() ? "" : "; " + joined(search.misses, "; ")),
+                       search.misses.empty() ? kInstallRule
+                                             : "Mend the line as said, or use the packaged rule: " +
+                                                   std::string(kInstallRule));
+    }
     if (!inTime)
-        return failed(id, title,
-                      joined(files) + ": a uaccess tag set after " + kSeatLateRules + " grants nothing",
-                      "Give the rule a number below 73 (sudo mv it to /etc/udev/rules.d/70-rfid-reader.rules),\n"
-                      "then: sudo udevadm control --reload && sudo udevadm trigger",
-                      ExitStatus::NoAccess);
+        return missing(host, found, id, title,
+                       joined(files) + ": a uaccess tag set after " + kSeatLateRules + " grants nothing",
+                       "Give the rule a number below 73 (sudo mv it to /etc/udev/rules.d/70-rfid-reader.rules),\n"
+                       "then: " + std::string(kApplyRules));
     return passed(id, title, joined(files));
 }
 
@@ -219,29 +262,40 @@ CheckResult checkUdevTag(const Host& host, Findings& found)
 {
     constexpr char id[] = "udev_tag", title[] = "udevd and the uaccess tag";
     if (!host.udev.running())
-        return failed(id, title, "udevd is not running: no rule is applied, no access granted",
-                      "Start it: sudo systemctl start systemd-udevd, then sudo udevadm trigger.\n"
-                      "(In a container udevd does not run: pass the node in with its access.)",
-                      ExitStatus::NoAccess);
+        return missing(host, found, id, title, "udevd is not running: no rule is applied, no access granted",
+                       "Start it: sudo systemctl start systemd-udevd, then sudo udevadm trigger.\n"
+                       "(In a container udevd does not run: pass the node in with its access.)");
     if (found.hidraw.empty()) return passed(id, title, "udevd runs; no node to look at");
-    std::vector<std::string> tagged, untagged;
+    // Rules match the tags of a node's latest event; a tag an earlier event
+    // set stays in the database, but goes when the reader is plugged in again.
+    std::vector<std::string> tagged, untagged, earlier;
     for (const DeviceNode& node : found.hidraw) {
         const std::optional<NodeRecord> record = host.udev.record(node.number);
-        bool hasTag = false;
-        for (const std::string& tag : record ? record->tags : std::vector<std::string>{})
-            hasTag = hasTag || tag == "uaccess";
-        (hasTag ? tagged : untagged).push_back(node.node);
+        const auto has = [&](const std::vector<std::string>& tags) {
+            return std::find(tags.begin(), tags.end(), "uaccess") != tags.end();
+        };
+        if (record && has(record->currentTags))
+            tagged.push_back(node.node);
+        else
+            (record && has(record->tags) ? earlier : untagged).push_back(node.node);
     }
-    if (untagged.empty()) return passed(id, title, "udevd runs; " + joined(tagged) + " tagged uaccess");
+    found.nodesTagged = untagged.empty() && earlier.empty();
+    if (found.nodesTagged) return passed(id, title, "udevd runs; " + joined(tagged) + " tagged uaccess");
     // A group rule grants without the tag: only a missing grant is a fault.
-    if (found.nodesOpen && !rulesTagUaccess(found))
+    if (found.nodesOpen && !rulesTagUaccess(found)) {
+        untagged.insert(untagged.end(), earlier.begin(), earlier.end());
         return passed(id, title, "udevd runs; " + joined(untagged) + " untagged, opened by group or mode");
-    return failed(id, title,
-                  "udevd runs, but " + joined(untagged) + " carries no uaccess tag: the rule was not "
-                  "applied to it",
-                  "Apply the rules again: sudo udevadm control --reload && sudo udevadm trigger "
-                  "(or unplug the reader and plug it in again).",
-                  ExitStatus::NoAccess);
+    }
+    const std::string fix = "Apply the rules again: " + std::string(kApplyRules) +
+                            " (or unplug the reader and plug it in again).";
+    if (!untagged.empty())
+        return missing(host, found, id, title,
+                       "udevd runs, but " + joined(untagged) + " carries no uaccess tag: the rule was not "
+                       "applied to it", fix);
+    return missing(host, found, id, title,
+                   "udevd runs, but " + joined(earlier) + " carries the uaccess tag of an earlier event only: "
+                   "the rules in effect did not set it at its latest, and replugging the reader drops it",
+                   fix);
 }
 
 CheckResult checkSeat(const Host& host, Findings& found)
@@ -263,7 +317,8 @@ CheckResult checkSeat(const Host& host, Findings& found)
     };
     if (!seat.logindRuns)
         return unlessOpen("logind is not running: the uaccess tag grants nobody access", groupRule());
-    if (seat.activeUid == host.uid)
+    found.atTheSeat = seat.activeUid == host.uid;
+    if (found.atTheSeat)
         return passed(id, title, user + " has the active session (" + seat.activeSession + ") on " + seatName);
     if (seat.ownSessionRemote)
         return unlessOpen("this is a remote session (" + seat.ownSession +
@@ -307,7 +362,37 @@ CheckResult checkVersion(const Host& host, Findings& found)
     return passed(id, title, joined(answers));
 }
 
-CheckResult checkKeyboard(const Host&, Findings& found)
+// What grants the keyboard's event node, for the access the hidraw nodes
+// have: the packaged rule's second line for the user at the seat, the group
+// rule's second line for a group.
+std::string keyboardFix(const Host& host, const Findings& found)
+{
+    const auto anyRule = [&](bool ReaderRule::*grant) {
+        return std::any_of(found.rules.begin(), found.rules.end(), [&](const ReaderRule& rule) { return rule.*grant; });
+    };
+    const std::string reapply = std::string(kApplyRules) + " (or unplug the reader and plug it in again)";
+    switch (accessInUse(host, found)) {
+    case Access::None:
+        return "The access the checks above ask for grants the keyboard interface too:\n"
+               "the packaged rule to the user at the seat, the group rule's second line to the group.";
+    case Access::Root:
+        return "As root every node opens that is there: unplug the reader and plug it in again.";
+    case Access::Seat:
+        if (anyRule(&ReaderRule::keyboardTagsUaccess))
+            return "The rule tags the keyboard interface uaccess too, but it was not applied to it: " + reapply + ".";
+        return "The rule in effect grants the hidraw node only; the current " + std::string(kPackagedRuleName) +
+               " grants the seat's user the reader's keyboard interface too:\n" + kInstallRule;
+    case Access::GroupOrMode:
+        if (anyRule(&ReaderRule::keyboardGroupOrMode))
+            return "The group rule covers the keyboard interface too, but it was not applied to it: " + reapply +
+                   ";\nthe user must be in the rule's group (log in again after joining it).";
+        return std::string("The nodes open by group or mode, but nothing grants the keyboard interface so: add to ") +
+               kGroupRuleFile + ":\n" + groupRuleLine("input") + "\nthen: " + kApplyRules;
+    }
+    return kInstallRule;
+}
+
+CheckResult checkKeyboard(const Host& host, Findings& found)
 {
     constexpr char id[] = "keyboard", title[] = "keyboard interface";
     if (found.devices.empty()) return skipped(id, title, "no reader's USB device");
@@ -321,15 +406,13 @@ CheckResult checkKeyboard(const Host&, Findings& found)
                           "and plug it in again\n(with usbhid loaded). Configuring it works without one.",
                           ExitStatus::NoReader);
         for (const DeviceNode& event : events) {
-            const int fd = ::open(event.node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+            const int fd = host.openKeyboard(event.node.c_str());
             if (fd < 0) {
                 const int error = errno;
                 return failed(id, title,
                               event.node + " cannot be opened for scan (" + std::strerror(error) +
                                   "): " + describeAccess(event.node),
-                              "The current udev rule grants the seat's user the reader's keyboard "
-                              "interface too;\ninstall it again and replug the reader.",
-                              ExitStatus::NoAccess);
+                              keyboardFix(host, found), ExitStatus::NoAccess);
             }
             ::close(fd);
             opened.push_back(event.node);
@@ -339,6 +422,8 @@ CheckResult checkKeyboard(const Host&, Findings& found)
 }
 
 }  // namespace
+
+int openForScan(const char* node) { return ::open(node, O_RDONLY | O_NONBLOCK | O_CLOEXEC); }
 
 std::vector<CheckResult> runChecks(Host& host)
 {
@@ -364,6 +449,7 @@ const char* verdictName(Verdict verdict)
     case Verdict::Pass: return "pass";
     case Verdict::Fail: return "fail";
     case Verdict::Skip: return "skip";
+    case Verdict::Note: return "note";
     }
     return "skip";
 }

@@ -14,16 +14,20 @@
 
 namespace corvanectl::doctor {
 
-enum class Verdict { Pass, Fail, Skip };
+// Note: what the check looks for is missing, but the nodes open all the
+// same (by group or mode, or as root); a finding, not a failure.
+enum class Verdict { Pass, Fail, Skip, Note };
 
 struct CheckResult {
     std::string id;       // a stable name for scripts: "usb_device", ...
     std::string title;    // for people: "USB device"
     Verdict verdict = Verdict::Skip;
     std::string finding;  // what was found (for a skip: why it was not looked at)
-    std::string fix;      // when failed: what to do, one or two lines
+    std::string fix;      // when failed: what to do, a few lines
     ExitStatus status = ExitStatus::Success;  // when failed
 };
+
+int openForScan(const char* node);
 
 // Where the checks look. Everything but the platform has the system's
 // default; tests point them at a bench and a planted folder.
@@ -34,6 +38,9 @@ struct Host {
     std::string sysfs = "/sys";
     std::string rulesRoot;  // prefix of the rule folders; "" for the system's
     uint32_t uid = 0;       // the user whose access is checked
+    // Opens a keyboard's event node for reading as scan does: a descriptor,
+    // or -1 with errno set.
+    int (*openKeyboard)(const char* node) = openForScan;
 };
 
 // Every check, in order. Checks that need what an earlier one did not

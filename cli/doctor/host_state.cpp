@@ -18,17 +18,22 @@ std::optional<NodeRecord> UdevFiles::record(const std::string& number)
     if (number.empty()) return std::nullopt;
     const std::optional<std::string> text = readSmallFile(root_ + "/run/udev/data/c" + number);
     if (!text) return std::nullopt;
-    // "G:tag" lines are the tags ever set, "Q:tag" those of the last event;
-    // "E:KEY=value" the properties.
+    // "G:tag" lines are the tags ever set, "Q:tag" those of the latest
+    // event; "E:KEY=value" the properties. A database without "V:" (its
+    // version) was written before udev knew current tags: all its tags are.
     NodeRecord record;
+    bool versioned = false;
     size_t at = 0;
     while (at < text->size()) {
         const size_t end = std::min(text->find('\n', at), text->size());
         const std::string line = text->substr(at, end - at);
         at = end + 1;
-        if (line.starts_with("G:") || line.starts_with("Q:")) record.tags.push_back(line.substr(2));
+        if (line.starts_with("G:")) record.tags.push_back(line.substr(2));
+        if (line.starts_with("Q:")) record.currentTags.push_back(line.substr(2));
+        if (line.starts_with("V:")) versioned = true;
         if (line.starts_with("E:ID_SEAT=")) record.seat = line.substr(10);
     }
+    if (!versioned) record.currentTags = record.tags;
     return record;
 }
 

@@ -12,7 +12,8 @@ namespace corvanectl::doctor {
 
 // What udev's database holds about one device node.
 struct NodeRecord {
-    std::vector<std::string> tags;  // "uaccess", "seat", ...
+    std::vector<std::string> tags;  // "uaccess", "seat", ...: every tag an event ever set (sticky)
+    std::vector<std::string> currentTags;  // those the node's latest event set, which rules match
     std::string seat = "seat0";     // ID_SEAT; seat0 when the node names none
 };
 

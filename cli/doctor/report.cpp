@@ -11,6 +11,7 @@ const char* mark(Verdict verdict)
     case Verdict::Pass: return "ok  ";
     case Verdict::Fail: return "FAIL";
     case Verdict::Skip: return "skip";
+    case Verdict::Note: return "note";
     }
     return "skip";
 }
@@ -31,8 +32,10 @@ void printIndented(const std::string& text, std::ostream& out)
 void printReport(const std::vector<CheckResult>& results, std::ostream& out)
 {
     const CheckResult* first = nullptr;
+    bool noted = false;
     for (const CheckResult& result : results) {
         out << "  " << mark(result.verdict) << "  " << result.title << ": " << result.finding << '\n';
+        noted = noted || result.verdict == Verdict::Note;
         if (result.verdict != Verdict::Fail) continue;
         printIndented("Fix: " + result.fix, out);
         if (!first) first = &result;
@@ -40,6 +43,8 @@ void printReport(const std::vector<CheckResult>& results, std::ostream& out)
     if (first)
         out << "The first failed check is \"" << first->title << "\" (exit status " << code(first->status)
             << ").\n";
+    else if (noted)
+        out << "No check failed; the notes name what this access does without.\n";
     else
         out << "Every check holds.\n";
 }

@@ -1,7 +1,10 @@
-// The udev rules that reach the reader, found as udev finds rules: every
-// *.rules file of its folders, a name in an earlier folder hiding the same
-// name in later ones, and a file linked to /dev/null (or empty) switching
-// that name off.
+// The udev rules that reach the reader, found and read as udev reads them:
+// every *.rules file of its folders, a name in an earlier folder hiding the
+// same name in later ones, and a file linked to /dev/null (or empty)
+// switching that name off; in each file, lines joined at a "\" at their
+// end, comment lines left out, and each line's keys compared exactly, as
+// udev matches them against the reader's hidraw node and its keyboard's
+// event node.
 #pragma once
 
 #include <cstdint>
@@ -24,18 +27,36 @@ inline constexpr char kSeatLateRules[] = "73-seat-late.rules";
 
 struct ReaderRule {
     std::string file;            // its full path below the root
+    // The reader's hidraw node: a line of the file reaches it, and what it grants.
+    bool reachesHidraw = false;
     bool tagsUaccess = false;    // TAG+="uaccess"
     bool setsGroupOrMode = false;  // GROUP= or MODE=
+    // The reader's keyboard (its input event node), which scan reads.
+    bool reachesKeyboard = false;
+    bool keyboardTagsUaccess = false;
+    bool keyboardGroupOrMode = false;
     // Named so that it sorts after 73-seat-late.rules.
     bool afterSeatLate() const;
 };
 
 struct RuleSearch {
-    std::vector<ReaderRule> rules;  // the files in effect with a line for the reader's ids
+    std::vector<ReaderRule> rules;  // the files in effect with a line that reaches the reader
     std::string maskedBy;  // the file that switches the packaged rule off, if one does
+    // Lines written for the reader's ids that udev does not apply to it, each
+    // "file:line: why" (the file without the root).
+    std::vector<std::string> misses;
 };
 
 // The rules for these ids in effect under root ("" for the system's).
 RuleSearch findReaderRules(const std::string& root, uint16_t vendor, uint16_t product);
+
+// What one rule file's text does to the reader's nodes; file is the name
+// the rule and its misses ("file:line: why") carry.
+struct RuleFileReading {
+    ReaderRule rule;
+    std::vector<std::string> misses;
+};
+RuleFileReading readRuleFile(const std::string& file, const std::string& text, uint16_t vendor,
+                             uint16_t product);
 
 }  // namespace corvanectl::doctor

@@ -42,6 +42,40 @@ TEST(AccessAdvice, NamesTheRuleWhereTheProgramFindsIt)
     EXPECT_EQ(std::filesystem::path(sources.path).filename(), "70-rfid-reader.rules");
 }
 
+// Where the rule is for a program at a path, for a build configured with
+// the rule's folder under the prefix (cmake --install) or at udev's own
+// absolute folder (a package), whatever this machine's build was given.
+TEST(AccessAdvice, TheInstalledProgramsRuleIsUnderItsPrefixOrInUdevsFolder)
+{
+    const RulePlaces underPrefix{"/home/me/src/build", "/home/me/src/packaging/70-rfid-reader.rules",
+                                 "lib/udev/rules.d", "70-rfid-reader.rules"};
+    RulePlaces udevs = underPrefix;
+    udevs.rulesDir = "/lib/udev/rules.d";
+    const struct {
+        const char* program;
+        const RulePlaces& places;
+        std::string rule;
+        bool fromSources;
+    } cases[] = {
+        {"/usr/bin/corvanectl", underPrefix, "/usr/lib/udev/rules.d/70-rfid-reader.rules", false},
+        {"/usr/local/bin/corvanectl", underPrefix, "/usr/local/lib/udev/rules.d/70-rfid-reader.rules", false},
+        {"/opt/rfid/bin/corvanectl", underPrefix, "/opt/rfid/lib/udev/rules.d/70-rfid-reader.rules", false},
+        {"/usr/bin/corvanectl", udevs, "/lib/udev/rules.d/70-rfid-reader.rules", false},
+        {"/usr/local/bin/corvanectl", udevs, "/lib/udev/rules.d/70-rfid-reader.rules", false},
+        {"/home/me/src/build/cli/corvanectl", underPrefix, "/home/me/src/packaging/70-rfid-reader.rules", true},
+        {"/home/me/src/build/cli/corvanectl", udevs, "/home/me/src/packaging/70-rfid-reader.rules", true},
+        // Another build tree beside this one is not this one's.
+        {"/home/me/src/build-asan/bin/corvanectl", underPrefix,
+         "/home/me/src/build-asan/lib/udev/rules.d/70-rfid-reader.rules", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(std::string(c.program) + " with " + c.places.rulesDir);
+        const UdevRule rule = udevRuleFor(c.program, c.places);
+        EXPECT_EQ(rule.path, c.rule);
+        EXPECT_EQ(rule.fromSources, c.fromSources);
+    }
+}
+
 TEST(AccessAdvice, SaysWhatToDoForWhereTheRuleIs)
 {
     const std::string installedRule = "/usr/lib/udev/rules.d/70-rfid-reader.rules";
