@@ -1,6 +1,7 @@
 #include "umockdev_bench.h"
 
 #include "key_strokes.h"
+#include "preload_file_table_guard.h"
 #include "usb_hid_sysfs.h"
 
 #include <linux/hidraw.h>
@@ -115,8 +116,8 @@ gboolean handleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
         {
             std::lock_guard lock(node->mutex);
             node->longestTransfer = std::max(node->longestTransfer, size);
-            if (_IOC_NR(request) == 0x06 && node->unplugAfterRequests)
-                pullOut = node->requestsArrived++ == *node->unplugAfterRequests;
+            if (_IOC_NR(request) == 0x06)
+                pullOut = node->requestsArrived++ == node->unplugAfterRequests;
         }
         if (pullOut) {
             node->bench->unplug(node->number);
@@ -246,6 +247,10 @@ ReaderBench::ReaderBench()
     const char* preload = std::getenv("LD_PRELOAD");
     if (!preload || !std::strstr(preload, "libumockdev-preload")) {
         std::fprintf(stderr, "the umockdev bench needs umockdev-wrapper\n");
+        return;
+    }
+    if (!preloadFileTableGuarded()) {
+        std::fprintf(stderr, "the umockdev bench: umockdev's preload is not loaded\n");
         return;
     }
     testbed_ = umockdev_testbed_new();
@@ -421,6 +426,14 @@ void ReaderBench::pull(int number)
                 usleep(2000);
             }
     unplug(number);
+}
+
+void ReaderBench::unplugAfterRequests(int number, size_t requests)
+{
+    Attached* node = find(number);
+    if (!node) return;
+    std::lock_guard lock(node->mutex);
+    node->unplugAfterRequests = node->requestsArrived + requests;
 }
 
 bool ReaderBench::present(int number) const

@@ -44,6 +44,11 @@ public:
     // its ioctls fail, its USB device leaves sysfs and the next search does
     // not find it.
     void unplug(int number);
+    // Unplugs the interface when a request reaches it after this many more
+    // (feature reports sent): that request fails, as when the cable is
+    // pulled while the program talks to the reader, at the same point of
+    // the conversation however busy the machine is.
+    void unplugAfterRequests(int number, size_t requests);
     // Whether the interface is on the machine: added and not unplugged.
     bool present(int number) const;
     // The node's /dev path.
