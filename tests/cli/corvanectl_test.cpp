@@ -458,6 +458,7 @@ TEST_F(CorvanectlTest, AllReportsAReaderUnpluggedMidwayAndConfiguresTheOthers)
     EXPECT_EQ(results[1]["ok"], false);
     EXPECT_EQ(results[1]["exit_status"], 5);
     EXPECT_THAT(std::string(results[1]["error"]), HasSubstr("/dev/hidraw1"));
+    EXPECT_EQ(reader(1).requests().size(), 1u);  // pulled midway: its second never arrived
     for (size_t i : {0u, 2u}) {
         EXPECT_EQ(results[i]["ok"], true) << results[i];
         EXPECT_EQ(reader(i).settings().icFormats, (std::vector<uint8_t>{6}));
