@@ -1,71 +1,49 @@
 // umockdev's preload keeps a table of the device nodes it emulates: open()
 // adds the new descriptor once the file is open, close() takes it out, and
-// each ioctl, read and write looks it up. Only the look-up takes a lock
-// (its ioctl_lock); open() and close() change the table without one. Two
-// threads opening nodes at once, as corvanectl --all does for each reader,
-// can then write the same entry: one node's ioctls reach the plain file
-// beneath ("Inappropriate ioctl for device") or another node's handler,
-// and the lost entry's memory leaks. Every call that changes the table is
-// made here, in the process that holds the bench, under that same lock,
-// so the table is read and changed by one thread at a time. These
-// definitions come before the preload's: the executable is searched first,
-// and each calls on to the preload's own.
+// each ioctl, read and write looks it up. Only the look-up takes a lock;
+// open() and close() change the table without one. Two threads opening
+// nodes at once, as corvanectl --all does for each reader, could write the
+// same entry: one node's ioctls then reached the plain file beneath
+// ("Inappropriate ioctl for device") or another node's handler, and the
+// lost entry's memory leaked. Here every open() of a node and every close()
+// is made one at a time, under a lock of the bench's. These definitions come
+// before the preload's (the executable is searched first) and call on to it.
+//
+// Not the preload's own lock: an open() waits, lock held, for umockdev's
+// thread to accept its connection to the node's handler, and that thread
+// takes the preload's lock for each write to its sockets.
 #include "preload_file_table_guard.h"
 
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <pthread.h>
-#include <signal.h>
 #include <stdarg.h>
 #include <stdio.h>
 #include <string.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <atomic>
+#include <cstdlib>
+
 namespace sim {
 namespace {
 
-// The preload's lock, or null where no preload is loaded (no table then).
-// A preload without it still gets its changes one at a time, by this one.
-pthread_mutex_t* tableLock()
+pthread_mutex_t tableLock = PTHREAD_MUTEX_INITIALIZER;
+
+// umockdev's threads never take the lock, for the open() above may hold it
+// while waiting for them. They open no node, and what they close (their
+// own sockets) never entered the table.
+constexpr size_t kMostUmockdevThreads = 64;
+std::atomic<pid_t> umockdevThreads[kMostUmockdevThreads];
+
+bool onUmockdevThread()
 {
-    static pthread_mutex_t* const lock = [] {
-        static pthread_mutex_t own = PTHREAD_MUTEX_INITIALIZER;
-        void* preload = dlopen("libumockdev-preload.so.0", RTLD_LAZY | RTLD_NOLOAD);
-        if (!preload) return static_cast<pthread_mutex_t*>(nullptr);
-        auto* found = static_cast<pthread_mutex_t*>(dlsym(preload, "ioctl_lock"));
-        dlclose(preload);
-        return found ? found : &own;
-    }();
-    return lock;
+    thread_local const pid_t self = gettid();
+    for (const std::atomic<pid_t>& thread : umockdevThreads)
+        if (thread.load(std::memory_order_relaxed) == self) return true;
+    return false;
 }
-
-// Holds the table's lock for one call, with signals held back as the
-// preload holds them around its own locks: a handler that closes a file
-// would otherwise wait for a lock its own thread holds.
-class TableHeld {
-public:
-    explicit TableHeld(bool needed) : lock_(needed ? tableLock() : nullptr)
-    {
-        if (!lock_) return;
-        sigset_t all;
-        sigfillset(&all);
-        pthread_sigmask(SIG_SETMASK, &all, &restore_);
-        pthread_mutex_lock(lock_);
-    }
-    ~TableHeld()
-    {
-        if (!lock_) return;
-        pthread_mutex_unlock(lock_);
-        pthread_sigmask(SIG_SETMASK, &restore_, nullptr);
-    }
-    TableHeld(const TableHeld&) = delete;
-    TableHeld& operator=(const TableHeld&) = delete;
-
-private:
-    pthread_mutex_t* lock_;
-    sigset_t restore_{};
-};
 
 // The preload adds an entry for paths below /dev only; other opens (a FIFO
 // that waits for its writer among them) go on without the lock.
@@ -87,16 +65,55 @@ mode_t modeArgument(int flags, va_list arguments)
 
 }  // namespace
 
+void leavePreloadFileTableTo(pid_t thread)
+{
+    for (std::atomic<pid_t>& slot : umockdevThreads) {
+        pid_t empty = 0;
+        if (slot.compare_exchange_strong(empty, thread)) return;
+    }
+    fprintf(stderr, "the umockdev bench: more than %zu umockdev threads\n", kMostUmockdevThreads);
+    abort();
+}
+
+void guardPreloadFileTableFrom(pid_t thread)
+{
+    for (std::atomic<pid_t>& slot : umockdevThreads) {
+        pid_t held = thread;
+        slot.compare_exchange_strong(held, 0);
+    }
+}
+
 bool preloadFileTableGuarded()
 {
-    return tableLock() != nullptr;
+    void* preload = dlopen("libumockdev-preload.so.0", RTLD_LAZY | RTLD_NOLOAD);
+    if (preload) dlclose(preload);
+    return preload != nullptr;
+}
+
+// Signals are held back as the preload holds them around its own locks: a
+// handler that closes a file would otherwise wait for a lock its own thread
+// holds.
+PreloadFileTableHeld::PreloadFileTableHeld(bool needed) : held_(needed && !onUmockdevThread())
+{
+    if (!held_) return;
+    sigset_t all;
+    sigfillset(&all);
+    pthread_sigmask(SIG_SETMASK, &all, &restore_);
+    pthread_mutex_lock(&tableLock);
+}
+
+PreloadFileTableHeld::~PreloadFileTableHeld()
+{
+    if (!held_) return;
+    pthread_mutex_unlock(&tableLock);
+    pthread_sigmask(SIG_SETMASK, &restore_, nullptr);
 }
 
 }  // namespace sim
 
 using sim::mayEnterTable;
 using sim::next;
-using sim::TableHeld;
+using TableHeld = sim::PreloadFileTableHeld;
 
 // Seen by the shared libraries too (hidapi, the shipped libraries opened by
 // path), whatever the build's default visibility.
@@ -115,27 +132,9 @@ SEEN_BY_ALL int open(const char* path, int flags, ...)
     return real(path, flags, mode);
 }
 
-SEEN_BY_ALL int open64(const char* path, int flags, ...)
-{
-    static const auto real = next<int (*)(const char*, int, ...)>("open64");
-    va_list arguments;
-    va_start(arguments, flags);
-    const mode_t mode = sim::modeArgument(flags, arguments);
-    va_end(arguments);
-    const TableHeld held(mayEnterTable(path));
-    return real(path, flags, mode);
-}
-
 SEEN_BY_ALL int __open_2(const char* path, int flags)
 {
     static const auto real = next<int (*)(const char*, int)>("__open_2");
-    const TableHeld held(mayEnterTable(path));
-    return real(path, flags);
-}
-
-SEEN_BY_ALL int __open64_2(const char* path, int flags)
-{
-    static const auto real = next<int (*)(const char*, int)>("__open64_2");
     const TableHeld held(mayEnterTable(path));
     return real(path, flags);
 }
@@ -147,12 +146,12 @@ SEEN_BY_ALL FILE* fopen(const char* path, const char* mode)
     return real(path, mode);
 }
 
-SEEN_BY_ALL FILE* fopen64(const char* path, const char* mode)
-{
-    static const auto real = next<FILE* (*)(const char*, const char*)>("fopen64");
-    const TableHeld held(mayEnterTable(path));
-    return real(path, mode);
-}
+// Where off_t is 64 bits wide, as on every machine the bench runs on, the
+// 64-bit names are the same calls.
+static_assert(sizeof(off_t) == 8, "open64() differs from open() here");
+SEEN_BY_ALL int open64(const char* path, int flags, ...) __attribute__((alias("open")));
+SEEN_BY_ALL int __open64_2(const char* path, int flags) __attribute__((alias("__open_2")));
+SEEN_BY_ALL FILE* fopen64(const char* path, const char* mode) __attribute__((alias("fopen")));
 
 // A udev monitor's socket enters the preload's table of netlink sockets.
 SEEN_BY_ALL int socket(int domain, int type, int protocol)

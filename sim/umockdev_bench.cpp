@@ -16,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <mutex>
+#include <set>
 
 namespace sim {
 
@@ -61,6 +63,16 @@ bool addRecords(UMockdevTestbed* testbed, const std::string& records)
     std::fprintf(stderr, "bench: %s\n", error ? error->message : "cannot add device");
     if (error) g_error_free(error);
     return false;
+}
+
+// The threads of this process, by id.
+std::set<pid_t> threadsOfThisProcess()
+{
+    std::set<pid_t> threads;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error))
+        threads.insert(pid_t(std::stol(entry.path().filename().string())));
+    return threads;
 }
 
 // Writes the reply of one ioctl through umockdev's copy of the caller's buffer.
@@ -253,7 +265,14 @@ ReaderBench::ReaderBench()
         std::fprintf(stderr, "the umockdev bench: umockdev's preload is not loaded\n");
         return;
     }
+    // umockdev's thread answers the nodes; the guard leaves it alone.
+    const std::set<pid_t> before = threadsOfThisProcess();
     testbed_ = umockdev_testbed_new();
+    for (const pid_t thread : threadsOfThisProcess())
+        if (!before.contains(thread)) {
+            leavePreloadFileTableTo(thread);
+            testbedThreads_.push_back(thread);
+        }
     if (!addRecords(testbed_, hostControllerRecords())) {
         g_object_unref(testbed_);
         testbed_ = nullptr;
@@ -278,6 +297,7 @@ ReaderBench::~ReaderBench()
         g_object_unref(node->keyboardHandler);
     }
     if (testbed_) g_object_unref(testbed_);
+    for (const pid_t thread : testbedThreads_) guardPreloadFileTableFrom(thread);
 }
 
 int ReaderBench::add(const DeviceSpec& interface)

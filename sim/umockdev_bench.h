@@ -6,6 +6,8 @@
 // run unchanged against it. The process must run under umockdev-wrapper.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -76,6 +78,7 @@ private:
     Attached* find(int number) const;
 
     UMockdevTestbed* testbed_ = nullptr;
+    std::vector<pid_t> testbedThreads_;  // the threads umockdev_testbed_new() started
     // Grown by one thread at a time (whoever plugs readers in) while
     // umockdev's ioctl thread looks nodes up (a reader pulled out midway).
     mutable std::mutex attachedMutex_;

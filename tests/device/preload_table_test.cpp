@@ -1,39 +1,29 @@
 // umockdev's preload changes its table of emulated files in open() and
-// close() without the lock its ioctls look the table up under; two threads
-// opening readers' nodes at once then lost an entry, and that node's
-// ioctls failed with "Inappropriate ioctl for device". The bench's guard
-// makes those calls under the preload's lock: while the table is in use,
-// a thread that opens or closes a node waits.
+// close() without a lock; two threads opening readers' nodes at once lost
+// an entry, and that node's ioctls failed with "Inappropriate ioctl for
+// device". The bench's guard makes those calls one at a time: while the
+// table is held, a thread that opens a node or closes a descriptor waits.
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 #include <fcntl.h>
-#include <pthread.h>
 #include <sys/syscall.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cstdlib>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 
+#include "preload_file_table_guard.h"
 #include "umockdev_bench.h"
 
 namespace {
 
-pthread_mutex_t* preloadTableLock()
-{
-    void* preload = dlopen("libumockdev-preload.so.0", RTLD_LAZY | RTLD_NOLOAD);
-    if (!preload) return nullptr;
-    auto* lock = static_cast<pthread_mutex_t*>(dlsym(preload, "ioctl_lock"));
-    dlclose(preload);
-    return lock;
-}
-
 // The system call thread tid waits in (from /proc), or -1 while it runs.
-// Read with bare system calls: the preload's read() and the guard's close()
-// would wait for the lock the test holds.
+// Read with bare system calls: the guard's close() would wait for the table
+// the test holds.
 long waitingIn(pid_t tid)
 {
     const std::string path = "/proc/self/task/" + std::to_string(tid) + "/syscall";
@@ -50,8 +40,6 @@ TEST(PreloadTable, OpeningOrClosingANodeWaitsWhileTheTableIsInUse)
 {
     sim::ReaderBench bench;
     ASSERT_TRUE(bench.usable()) << "run under umockdev-wrapper";
-    pthread_mutex_t* lock = preloadTableLock();
-    ASSERT_NE(lock, nullptr) << "umockdev's preload has no ioctl_lock to guard its table with";
     const std::string node = bench.node(bench.add({}));
 
     int opened = -1;
@@ -65,16 +53,16 @@ TEST(PreloadTable, OpeningOrClosingANodeWaitsWhileTheTableIsInUse)
     for (const auto& [call, run] : cases) {
         std::atomic<pid_t> caller{0};
         std::atomic<bool> returned{false};
-        pthread_mutex_lock(lock);
+        std::optional<sim::PreloadFileTableHeld> held(std::in_place);
         std::thread thread([&] {
             caller = pid_t(syscall(SYS_gettid));
             run();
             returned = true;
         });
-        // Until the call returned, or waits for the lock the test holds.
+        // Until the call returned, or waits for the table the test holds.
         while (!returned && (caller == 0 || waitingIn(caller) != SYS_futex)) std::this_thread::yield();
         const bool returnedWhileHeld = returned;
-        pthread_mutex_unlock(lock);
+        held.reset();
         thread.join();
         EXPECT_FALSE(returnedWhileHeld) << call << " changed the table while it was in use";
     }
