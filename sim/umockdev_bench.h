@@ -6,6 +6,8 @@
 // run unchanged against it. The process must run under umockdev-wrapper.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -44,6 +46,11 @@ public:
     // its ioctls fail, its USB device leaves sysfs and the next search does
     // not find it.
     void unplug(int number);
+    // Unplugs the interface when a request reaches it after this many more
+    // (feature reports sent): that request fails, as when the cable is
+    // pulled while the program talks to the reader, at the same point of
+    // the conversation however busy the machine is.
+    void unplugAfterRequests(int number, size_t requests);
     // Whether the interface is on the machine: added and not unplugged.
     bool present(int number) const;
     // The node's /dev path.
@@ -71,6 +78,7 @@ private:
     Attached* find(int number) const;
 
     UMockdevTestbed* testbed_ = nullptr;
+    std::vector<pid_t> testbedThreads_;  // the threads umockdev_testbed_new() started
     // Grown by one thread at a time (whoever plugs readers in) while
     // umockdev's ioctl thread looks nodes up (a reader pulled out midway).
     mutable std::mutex attachedMutex_;

@@ -66,15 +66,15 @@ protected:
 TEST_F(LedgerApplyTest, AllSixteenReadersGetARowAndThePulledOneFails)
 {
     attachMany(16);
-    const auto unplug = unplugOnFirstRequest(5);
+    unplugAfterFirstRequest(5);
     const Ran ran = apply({"--all"});
-    EXPECT_EQ(ran.status, 5) << ran.err;
+    EXPECT_EQ(ran.status, 5) << ran;
 
     const auto held = rows();
-    ASSERT_EQ(held.size(), 16u);
+    ASSERT_EQ(held.size(), 16u) << ran;
     std::set<std::string> serials;
     for (const ledger::Row& row : held) {
-        SCOPED_TRACE(row.attempt.serial);
+        SCOPED_TRACE(row.attempt.serial + ": " + row.completion.error);
         serials.insert(row.attempt.serial);
         EXPECT_EQ(row.station, "line-1");
         EXPECT_EQ(row.attempt.profileName, profile_);
@@ -104,13 +104,13 @@ TEST_F(LedgerApplyTest, OnceLeavesProvisionedReadersAlone)
     const size_t requestsBefore = reader(0).requests().size();
 
     const Ran again = apply({"--all", "--once"});
-    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.status, 0) << again;
     EXPECT_THAT(again.out, HasSubstr("already provisioned"));
     EXPECT_EQ(reader(0).requests().size(), requestsBefore);
 
     std::ofstream(profile_) << R"({"mode": "dual"})";
     const Ran changed = apply({"--all", "--once"});
-    EXPECT_EQ(changed.status, 0) << changed.err;
+    EXPECT_EQ(changed.status, 0) << changed;
     EXPECT_THAT(changed.out, Not(HasSubstr("already provisioned")));
 
     std::vector<std::string> outcomes;
@@ -124,7 +124,7 @@ TEST_F(LedgerApplyTest, AssetNumbersAreWrittenIntoTheBlockAndTheRow)
 {
     attachMany(3);
     const Ran ran = apply({"--all", "--asset-number", "1000"});
-    ASSERT_EQ(ran.status, 0) << ran.err;
+    ASSERT_EQ(ran.status, 0) << ran;
     std::set<int64_t> numbers;
     for (const ledger::Row& row : rows()) {
         ASSERT_TRUE(row.assetNumber);
