@@ -15,16 +15,19 @@ namespace {
 constexpr uint32_t kEvdevToXkb = 8;
 constexpr int32_t kReleased = 0;
 
-// A value of a shell-style assignment file ("XKBLAYOUT=\"de\""), unquoted.
+// A value of a shell-style assignment file ("XKBLAYOUT=\"de\""), as the
+// shell reads it: in double quotes, in single quotes or bare, a comment
+// after it; the last assignment counts.
 std::optional<std::string> assignedValue(const std::string& path, const std::string& key)
 {
     std::ifstream file(path);
     std::string line;
-    const std::regex assignment("^\\s*" + key + "\\s*=\\s*\"?([^\"#]*)\"?\\s*(#.*)?$");
+    const std::regex assignment("^\\s*" + key + "\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'#]*))\\s*(#.*)?$");
     std::smatch match;
     std::optional<std::string> value;
     while (std::getline(file, line))
-        if (std::regex_match(line, match, assignment)) value = match[1].str();
+        if (std::regex_match(line, match, assignment))
+            value = match[1].matched ? match[1].str() : match[2].matched ? match[2].str() : match[3].str();
     return value;
 }
 
