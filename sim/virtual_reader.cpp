@@ -102,13 +102,14 @@ std::vector<uint8_t> VirtualReader::olderAnswerTo(uint8_t code, std::span<const 
 {
     const uint8_t response = frame::responseCodeFor(code);
     const bool refused = fault_ == ReaderFault::Refusal;
+    const bool takes = !refused && fault_ != ReaderFault::KeepsSettings;
     // The older set acknowledges with no payload; a refusal carries a 1.
     auto status = [&] {
         const uint8_t no = 1;
         return refused ? frameAnswer(response, std::span(&no, 1)) : frameAnswer(response, {});
     };
     auto set = [&](std::vector<uint8_t>& list) {
-        if (!refused) list.assign(1, payload[0]);
+        if (takes) list.assign(1, payload[0]);
         return status();
     };
     auto get = [&](const std::vector<uint8_t>& list) {
@@ -130,16 +131,16 @@ std::vector<uint8_t> VirtualReader::olderAnswerTo(uint8_t code, std::span<const 
     case lf::kGetIC7Format: if (n == 0) return get(settings_.ic7Formats); break;
     case lf::kSetEndFormat:
         if (n != 1) break;
-        if (!refused) settings_.endFormat = payload[0];
+        if (takes) settings_.endFormat = payload[0];
         return status();
     case lf::kSetMode:
         if (n != 1) break;
-        if (!refused) settings_.mode = payload[0];
+        if (takes) settings_.mode = payload[0];
         return status();
     case lf::kGetMode: if (n == 0) return frameAnswer(response, std::span(&settings_.mode, 1)); break;
     case lf::kWriteData:
         if (n != lf::kDataBlockSize) break;
-        if (!refused) settings_.block.assign(payload.begin(), payload.end());
+        if (takes) settings_.block.assign(payload.begin(), payload.end());
         return status();
     case lf::kReadData: if (n == 0) return frameAnswer(response, settings_.block); break;
     default: break;

@@ -344,6 +344,8 @@ TEST_F(LedgerApplyTest, RowsAreListedShownAndExported)
         {"unknown outcome", {"ledger", "list", "--ledger", ledger_, "--outcome", "done"}, "none of"},
         {"since no time", {"ledger", "list", "--ledger", ledger_, "--since", "yesterday"}, "no UTC date"},
         {"no ledger there", {"ledger", "list", "--ledger", folder_.path() + "/absent.sqlite"}, "no ledger there"},
+        {"export in no form", {"ledger", "export", "--ledger", ledger_}, "give --csv or --json"},
+        {"export in two forms", {"ledger", "export", "--csv", "--json", "--ledger", ledger_}, "excludes"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
@@ -428,8 +430,8 @@ TEST_F(LedgerQueryTest, SinceSelectsByTimeAndRefusesWhatIsNoTime)
         ASSERT_EQ(ran.status, 0) << ran.err;
         EXPECT_EQ(ran.json().size(), c.rows);
     }
-    for (const char* since : {"2026-13-01", "2026-02-30", "2026-03-01T24:00", "2026-03-01T08:60", "2026-3-1",
-                              "yesterday"}) {
+    for (const char* since : {"2026-13-01", "2026-02-30", "2026-03-01T24:00", "2026-03-01T08:60",
+                              "2026-03-01T08:00:60", "2026-3-1", "yesterday"}) {
         SCOPED_TRACE(since);
         const Ran ran = corvanectl({"ledger", "list", "--ledger", ledger_, "--since", since});
         EXPECT_EQ(ran.status, 1);
@@ -587,6 +589,9 @@ TEST_F(LedgerApplyTest, ARowSaysTheSameInEveryForm)
 // A reader that acknowledges each setting but keeps its own: its row is
 // failed with status 4 and its reason, and holds the settings as read back,
 // not as the profile asked; without read-back (--no-verify) it holds none.
+// The data block is always read back: an asset number it does not keep
+// fails the reader, and the row keeps the number (it is never handed out
+// again).
 TEST_F(LedgerApplyTest, ARowHoldsWhatWasReadBackNotWhatWasAsked)
 {
     const struct {
@@ -597,6 +602,7 @@ TEST_F(LedgerApplyTest, ARowHoldsWhatWasReadBackNotWhatWasAsked)
         int exitStatus;
         const char* error;
         nlohmann::json settings;
+        nlohmann::json assetNumber = nullptr;
     } cases[] = {
         {"mode", R"({"mode": "hf"})", {}, "failed", 4, ": the mode read back differs", {{"mode", "dual"}}},
         {"prefix before mode", R"({"mode": "hf", "prefix": true})", {}, "failed", 4,
@@ -604,6 +610,8 @@ TEST_F(LedgerApplyTest, ARowHoldsWhatWasReadBackNotWhatWasAsked)
         {"formats", R"({"ic_formats": ["MFV", "MFL"]})", {}, "failed", 4, ": ic_formats read back differ",
          {{"ic_formats", {"MFD"}}}},
         {"not read back", R"({"mode": "hf"})", {"--no-verify"}, "configured", 0, "", nullptr},
+        {"asset number", R"({"mode": "hf"})", {"--no-verify", "--asset-number", "7"}, "failed", 4,
+         ": the data block read back differs", nullptr, 7},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -625,6 +633,7 @@ TEST_F(LedgerApplyTest, ARowHoldsWhatWasReadBackNotWhatWasAsked)
         else
             EXPECT_TRUE(row.at("error").is_null()) << row.at("error");
         EXPECT_EQ(row.at("settings"), c.settings);
+        EXPECT_EQ(row.at("asset_number"), c.assetNumber);
     }
 }
 

@@ -380,6 +380,7 @@ TEST_F(ScanTest, EachWayACardEndsGivesWhatWasTyped)
         for (const auto& part : parts) events.insert(events.end(), part.begin(), part.end());
         return events;
     };
+    const auto scanCode = [](int32_t code) { return std::vector<KeyEvent>{{EV_MSC, MSC_SCAN, code}}; };
     const std::vector<KeyEvent> dropped{{EV_SYN, SYN_DROPPED, 0}};
     const struct {
         const char* name;
@@ -389,6 +390,8 @@ TEST_F(ScanTest, EachWayACardEndsGivesWhatWasTyped)
     } rows[] = {
         {"enter", join({tap(KEY_1), tap(KEY_2), tap(KEY_ENTER)}), {"12"}, ""},
         {"keypad enter", join({tap(KEY_1), tap(KEY_2), tap(KEY_KPENTER)}), {"12"}, ""},
+        // A keyboard interface sends each key's scan code (EV_MSC) before it.
+        {"scan codes", join({scanCode(0x7001e), tap(KEY_1), scanCode(0x70028), tap(KEY_ENTER)}), {"1"}, ""},
         {"enter held", join({tap(KEY_1), key(KEY_ENTER, 1), key(KEY_ENTER, 2), key(KEY_ENTER, 2), key(KEY_ENTER, 0),
                              tap(KEY_3), tap(KEY_ENTER)}),
          {"1", "3"}, ""},
