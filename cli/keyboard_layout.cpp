@@ -68,13 +68,13 @@ std::optional<LayoutName> systemLayout(const std::string& root)
     return std::nullopt;
 }
 
-Keymap::Keymap(xkb_context* context, xkb_keymap* keymap, std::string name, std::string source)
-    : context_(context), keymap_(keymap), name_(std::move(name)), source_(std::move(source))
+Keymap::Keymap(xkb_context* context, xkb_keymap* keymap, std::string name, std::string source, uint32_t layout)
+    : context_(context), keymap_(keymap), layout_(layout), name_(std::move(name)), source_(std::move(source))
 {
 }
 
 Keymap::Keymap(Keymap&& other) noexcept
-    : context_(other.context_), keymap_(other.keymap_), name_(std::move(other.name_)),
+    : context_(other.context_), keymap_(other.keymap_), layout_(other.layout_), name_(std::move(other.name_)),
       source_(std::move(other.source_))
 {
     other.context_ = nullptr;
@@ -133,7 +133,7 @@ std::optional<Keymap> Keymap::fromDesktop()
             if (state) xkb_state_unref(state);
             const char* layoutName = xkb_keymap_layout_get_name(keymap, group);
             result.emplace(Keymap(context, keymap, layoutName ? layoutName : "the desktop's",
-                                  std::string("the desktop session (X display ") + display + ")"));
+                                  std::string("the desktop session (X display ") + display + ")", group));
             context = nullptr;
         }
     }
@@ -146,6 +146,8 @@ std::string Keymap::textOf(const std::vector<KeyStroke>& strokes) const
 {
     xkb_state* state = xkb_state_new(keymap_);
     if (!state) return {};
+    // A session with several layouts types in its active one, not its first.
+    xkb_state_update_mask(state, 0, 0, 0, 0, 0, layout_);
     std::string text;
     for (const KeyStroke& stroke : strokes) {
         const xkb_keycode_t key = stroke.code + kEvdevToXkb;
