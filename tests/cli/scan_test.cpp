@@ -578,5 +578,24 @@ TEST(ScanLayoutChoice, TakesTheSystemsLayoutElseUs)
     }
 }
 
+// A layout the system's files name but XKB does not know is bad input that
+// names the file, not a silent fall back to US.
+TEST(ScanLayoutChoice, ALayoutTheSystemNamesButXkbDoesNotKnowIsBadInput)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("scan-layout-unknown-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "etc/default");
+    std::ofstream(root / "etc/default/keyboard") << "XKBLAYOUT=\"zz\"\n";
+    ScanOptions options;
+    options.askDesktop = false;
+    options.systemRoot = root.string();
+    const auto keymap = scanKeymap(options);
+    std::filesystem::remove_all(root);
+    ASSERT_TRUE(std::holds_alternative<Fault>(keymap));
+    EXPECT_EQ(std::get<Fault>(keymap).status, ExitStatus::BadInput);
+    EXPECT_EQ(std::get<Fault>(keymap).message,
+              "/etc/default/keyboard names the layout 'zz', which XKB does not know; give one with --layout");
+}
+
 }  // namespace
 }  // namespace corvanectl
