@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <utility>
 
@@ -14,9 +15,11 @@ namespace bench {
 // Runs `ours` and `theirs` once each per iteration; each returns what went
 // wrong, empty when nothing did. The benchmark's time is ours (use it with
 // UseManualTime); the counter `vs_<name>` is our time over theirs and
-// `<name>_ms` their time per iteration.
+// `<name>_ms` their time per iteration. `between`, when given, runs
+// untimed after each turn (to take away what the turn left behind).
 template <typename Ours, typename Theirs>
-void timeInTurns(benchmark::State& state, const std::string& name, Ours&& ours, Theirs&& theirs)
+void timeInTurns(benchmark::State& state, const std::string& name, Ours&& ours, Theirs&& theirs,
+                 const std::function<void()>& between = {})
 {
     using Clock = std::chrono::steady_clock;
     Clock::duration oursTotal{}, theirsTotal{};
@@ -29,6 +32,7 @@ void timeInTurns(benchmark::State& state, const std::string& name, Ours&& ours, 
             std::string wrong = way();
             spent = Clock::now() - start;
             if (failure.empty()) failure = std::move(wrong);
+            if (between) between();
         };
         if (oursFirst) {
             timed(ours, oursTime);

@@ -92,6 +92,9 @@ int run(int argc, const char* const* argv, Streams& io)
         app.parse(argc, argv);
     } catch (const CLI::ParseError& error) {
         return refused(error, argc, argv, app, io);
+    } catch (const InputError& error) {  // a number option's check
+        io.err << "corvanectl: " << error.what() << "\nRun with --help for more information.\n";
+        return code(ExitStatus::BadInput);
     }
     options.readerGiven = readerOption->count() > 0;
     if (options.readerGiven && options.reader.empty()) {

@@ -3,8 +3,10 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cmath>
 
 #include "asset_number.h"
+#include "number_options.h"
 
 namespace corvanectl {
 
@@ -30,7 +32,18 @@ void addLedgerOptions(CLI::App& apply, LedgerOptions& options)
         ->needs(ledger);
     apply.add_option("--asset-number", options.assetStart,
                      "write the ledger's next asset number, at least this, into each reader's data block")
-        ->check(CLI::Range(int64_t(0), ledger::kLargestAssetNumber))
+        ->check(wholeNumberIn("--asset-number", 0, ledger::kLargestAssetNumber))
+        ->needs(ledger);
+    apply.add_option_function<double>(
+             "--reconnect-wait",
+             [&options](double seconds) {
+                 if (!(seconds >= 0 && seconds <= 86400))
+                     throw CLI::ValidationError("--reconnect-wait", "takes 0 to 86400 seconds");
+                 options.reconnectWait = std::chrono::milliseconds(std::llround(seconds * 1000));
+             },
+             "with a PostgreSQL ledger: how long to try to get a lost connection back before the "
+             "station stops (default: 60 seconds)")
+        ->type_name("SECONDS")
         ->needs(ledger);
 }
 
@@ -42,6 +55,10 @@ Fault openSession(const LedgerOptions& options, const std::string& profilePath, 
     opened.session.reset(new LedgerSession{*opened.ledger, options.station.empty() ? hostName() : options.station,
                                            profilePath == "-" ? "standard input" : profilePath,
                                            profileHash(profile), options.once, options.assetStart});
+    // Said on err, as the ledger connects again; the station says it on its own lines.
+    opened.session->reconnect.patience = options.reconnectWait;
+    opened.session->reconnect.notice = [&err](const std::string& text) { err << "corvanectl: ledger: " << text << '\n'; };
+    opened.ledger->setReconnect(opened.session->reconnect);
     return reportInterrupted(*opened.session, err);
 }
 

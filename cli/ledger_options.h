@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include <chrono>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -18,6 +19,8 @@ struct LedgerOptions {
     std::string station;
     bool once = false;
     std::optional<int64_t> assetStart;
+    // How long a lost connection to a PostgreSQL server is tried again.
+    std::chrono::milliseconds reconnectWait{60000};
 };
 
 void addLedgerOptions(CLI::App& apply, LedgerOptions& options);

@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "access_advice.h"
+#include "interrupts.h"
 #include "parallel_run.h"
 #include "progress_display.h"
 #include "reader_choice.h"
@@ -14,9 +15,19 @@ namespace corvanectl {
 
 namespace {
 
+// Ctrl-C or SIGTERM, when the command takes them, is answered at once on
+// standard error.
+void sayStopping(Context& context)
+{
+    context.io.err << "corvanectl: " << kStoppingAfterTheSetting << '\n' << std::flush;
+}
+
 int runOnOne(Context& context, const ReaderInfo& reader, const ReaderJob& job)
 {
-    const ReaderOutcome outcome = runOn(context.hid, reader, job, context.log);
+    const ReaderOutcome outcome = [&] {
+        const StopAcknowledgement acknowledged(context.io.stopFd, [&] { sayStopping(context); });
+        return runOn(context.hid, reader, job, context.log);
+    }();
     if (outcome.fault) {
         context.io.err << "corvanectl: " << outcome.fault.message << '\n';
         if (outcome.fault.status == ExitStatus::NoAccess) context.io.err << accessAdvice();
@@ -85,6 +96,13 @@ int runOnAll(Context& context, const std::vector<ReaderInfo>& readers, const Rea
     std::optional<ProgressDisplay> display = liveDisplay(context, readers);
     std::vector<ReaderOutcome> outcomes(readers.size());
     std::mutex printing;
+    const auto acknowledge = [&] {
+        if (display)
+            display->stopping();
+        else
+            sayStopping(context);
+    };
+    std::optional<StopAcknowledgement> acknowledged(std::in_place, context.io.stopFd, acknowledge);
     runInParallel(readers.size(), [&](size_t i) {
         StepNotice notice;
         if (display) notice = [&, i](const std::string& step) { display->step(i, step); };
@@ -99,6 +117,7 @@ int runOnAll(Context& context, const std::vector<ReaderInfo>& readers, const Rea
                            << std::flush;
         }
     });
+    acknowledged.reset();
     if (display) display->close();
     if (!display && !context.options.json && textKind == AllReadersText::Blocks)
         printBlocks(context.io.out, readers, outcomes);

@@ -14,12 +14,12 @@ enum class AllReadersText { Lines, Blocks };
 
 // Chooses the readers, runs the job on each and prints what came of it;
 // the exit status (with --all that of the first reader in list order that
-// failed).
+// failed, or 130 when Ctrl-C stopped one).
 int runOnChosen(Context& context, const ReaderJob& job, AllReadersText text = AllReadersText::Lines);
 
-// What list and show add when no reader is attached: how to find out why.
+// What list and show add when no reader is attached: how to find out why,
+// in the manual page the package installs.
 inline constexpr const char* kNoReaderHint =
-    "`corvanectl doctor` tells why none is found (see also \"When the reader is not accessible\" "
-    "in the README)";
+    "`corvanectl doctor` tells why none is found (see also PERMISSIONS in `man corvanectl`)";
 
 }  // namespace corvanectl

@@ -60,6 +60,15 @@ void ProgressDisplay::finish(size_t reader, bool failed, const std::string& text
     out_ << std::flush;
 }
 
+void ProgressDisplay::stopping()
+{
+    std::lock_guard lock(mutex_);
+    if (closed_) return;
+    stopping_ = true;
+    redraw(names_.size(), summary());
+    out_ << std::flush;
+}
+
 void ProgressDisplay::close()
 {
     std::lock_guard lock(mutex_);
@@ -79,6 +88,7 @@ std::string ProgressDisplay::summary() const
 {
     std::string text = std::to_string(done_) + " of " + std::to_string(names_.size()) + " readers done";
     if (failed_) text += ", " + std::to_string(failed_) + " failed";
+    if (stopping_) text += std::string("; ") + kStoppingAfterTheSetting;
     return text;
 }
 
@@ -88,6 +98,79 @@ void ProgressDisplay::redraw(size_t line, const std::string& text)
 {
     const size_t up = names_.size() + 1 - line;
     out_ << cursorUp(up) << kClearLine << cut(text, width_) << '\r' << cursorDown(up);
+}
+
+InHandDisplay::InHandDisplay(std::ostream& out, unsigned columns, unsigned rows)
+    : out_(out), width_((columns < kNarrowest ? kNarrowest : columns) - 1), height_(rows > 2 ? rows - 1 : 1)
+{
+}
+
+size_t InHandDisplay::add(const std::string& name)
+{
+    std::lock_guard lock(mutex_);
+    const size_t key = nextKey_++;
+    lines_[key] = name + ": ";
+    states_[key] = "queued";
+    erase();
+    draw();
+    return key;
+}
+
+void InHandDisplay::step(size_t reader, const std::string& text)
+{
+    std::lock_guard lock(mutex_);
+    if (!states_.count(reader)) return;
+    states_[reader] = text + "...";
+    erase();
+    draw();
+}
+
+void InHandDisplay::finish(size_t reader, const std::string& line)
+{
+    std::lock_guard lock(mutex_);
+    lines_.erase(reader);
+    states_.erase(reader);
+    erase();
+    out_ << line << '\n';
+    draw();
+}
+
+void InHandDisplay::keep(const std::string& line)
+{
+    std::lock_guard lock(mutex_);
+    erase();
+    out_ << line << '\n';
+    draw();
+}
+
+void InHandDisplay::aside(const std::function<void()>& write)
+{
+    std::lock_guard lock(mutex_);
+    erase();
+    out_ << std::flush;
+    write();
+    draw();
+}
+
+// The cursor rests at the start of the line below the block.
+void InHandDisplay::erase()
+{
+    if (drawn_) out_ << cursorUp(drawn_) << '\r' << kClearBelow;
+    drawn_ = 0;
+}
+
+void InHandDisplay::draw()
+{
+    // A block taller than the screen would break the cursor arithmetic:
+    // the readers beyond it are counted on its last line.
+    const size_t shown = lines_.size() > height_ ? height_ - 1 : lines_.size();
+    for (auto line = lines_.begin(); drawn_ < shown; ++line, ++drawn_)
+        out_ << cut(line->second + states_[line->first], width_) << '\n';
+    if (shown < lines_.size()) {
+        out_ << cut("... and " + std::to_string(lines_.size() - shown) + " more in hand", width_) << '\n';
+        ++drawn_;
+    }
+    out_ << std::flush;
 }
 
 }  // namespace corvanectl

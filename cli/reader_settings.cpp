@@ -143,9 +143,18 @@ Fault verifySettings(Steps& steps, const Settings& change, Settings* readBack)
 Fault applySettings(Steps& steps, const Settings& change, bool verify, const StopCheck& stop, Settings* readBack)
 {
     Settings written;
-    if (Fault fault = writeSettings(steps, change, stop, written)) return fault;
+    // A reader pulled out or failing midway says what it holds of the
+    // change, as a stop does.
+    if (Fault fault = writeSettings(steps, change, stop, written)) {
+        fault.message += "; " + whatWasWritten(written, change, false);
+        return fault;
+    }
     if (verify)
-        if (Fault fault = verifySettings(steps, written, readBack)) return fault;
+        if (Fault fault = verifySettings(steps, written, readBack)) {
+            if (fault.status == ExitStatus::TransferFailed)
+                fault.message += "; " + namesOf(written) + " written, not all read back";
+            return fault;
+        }
     if (written != change)
         return {ExitStatus::Interrupted, steps.node() + ": stopped; " + whatWasWritten(written, change, verify)};
     return {};

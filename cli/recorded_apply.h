@@ -24,6 +24,7 @@ struct LedgerSession {
     std::string profileSha256;  // of the profile's canonical JSON
     bool once = false;          // leave readers the ledger holds as configured with this profile
     std::optional<int64_t> assetStart;
+    ledger::Reconnect reconnect;  // how a lost connection to a server is made again
     // Set when the ledger stopped taking rows: the station stops, exit 5.
     std::atomic<bool> lost{false};
 };

@@ -31,6 +31,10 @@ public:
 
     Ledger(std::unique_ptr<Storage> storage, std::string shownName, Clock clock);
 
+    // How a lost connection to a server is made again; before any row is
+    // written.
+    void setReconnect(Reconnect reconnect) { storage_->setReconnect(std::move(reconnect)); }
+
     // The locator as messages show it, any password masked.
     const std::string& shownName() const { return shownName_; }
 

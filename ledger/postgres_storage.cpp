@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <thread>
 
 #include "asset_number.h"
 #include "connection_text.h"
@@ -61,7 +62,41 @@ public:
 
     Status bringUpToDate(Access access);
 
+    void setReconnect(Reconnect reconnect) override { reconnect_ = std::move(reconnect); }
+
+    // Each operation once more on a connection made again when the server
+    // dropped it. Started rows are not added again when their COMMIT was
+    // sent and its answer lost: they may be in the database already, and a
+    // second copy would stay "started" for ever.
     Result<std::vector<RowId>> insertStarted(const std::vector<StartedRow>& rows) override
+    {
+        return retried([&] { return insertStartedOnce(rows); }, [&] { return !committing_; });
+    }
+    Result<int64_t> allocateAssetNumber(RowId row, int64_t start) override
+    {
+        // A number whose COMMIT was lost is at worst skipped, never repeated.
+        return retried([&] { return allocateAssetNumberOnce(row, start); });
+    }
+    Status complete(const std::vector<CompletedRow>& rows) override
+    {
+        // Setting a row's end twice leaves it as once.
+        return retried([&] { return completeOnce(rows); });
+    }
+    Result<bool> holdsConfigured(const std::string& serial, const std::string& profileSha256) override
+    {
+        return retried([&] { return holdsConfiguredOnce(serial, profileSha256); });
+    }
+    Result<std::vector<Row>> markInterrupted(const std::string& station) override
+    {
+        return retried([&] { return markInterruptedOnce(station); });
+    }
+    Result<std::vector<Row>> rows(const RowFilter& filter) override
+    {
+        return retried([&] { return rowsOnce(filter); });
+    }
+
+private:
+    Result<std::vector<RowId>> insertStartedOnce(const std::vector<StartedRow>& rows)
     {
         if (!command("BEGIN")) return lost("adding a row");
         std::vector<RowId> ids;
@@ -73,11 +108,14 @@ public:
             if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) return rollBack("adding a row");
             ids.push_back(RowId(std::stoll(PQgetvalue(answer.get(), 0, 0))));
         }
-        if (!command("COMMIT")) return rollBack("adding a row");
+        committing_ = true;
+        const bool committed = command("COMMIT");
+        committing_ = false;
+        if (!committed) return rollBack("adding a row");
         return ids;
     }
 
-    Result<int64_t> allocateAssetNumber(RowId row, int64_t start) override
+    Result<int64_t> allocateAssetNumberOnce(RowId row, int64_t start)
     {
         // The UPDATE locks the counter's row until COMMIT: a second station
         // waits and then reads the value this one left.
@@ -99,7 +137,7 @@ public:
         return number;
     }
 
-    Status complete(const std::vector<CompletedRow>& rows) override
+    Status completeOnce(const std::vector<CompletedRow>& rows)
     {
         const auto orNull = [](const std::string& text) { return text.empty() ? std::optional<std::string>() : text; };
         if (!command("BEGIN")) return lost("completing a row");
@@ -116,7 +154,7 @@ public:
         return std::nullopt;
     }
 
-    Result<bool> holdsConfigured(const std::string& serial, const std::string& profileSha256) override
+    Result<bool> holdsConfiguredOnce(const std::string& serial, const std::string& profileSha256)
     {
         Answer answer = run("SELECT 1 FROM provisioning WHERE serial = $1 AND profile_sha256 = $2 "
                             "AND outcome = 'configured' LIMIT 1",
@@ -125,7 +163,7 @@ public:
         return PQntuples(answer.get()) > 0;
     }
 
-    Result<std::vector<Row>> markInterrupted(const std::string& station) override
+    Result<std::vector<Row>> markInterruptedOnce(const std::string& station)
     {
         Answer answer = run(std::string("UPDATE provisioning SET outcome = 'interrupted' "
                                         "WHERE station = $1 AND outcome = 'started' RETURNING ") +
@@ -138,7 +176,7 @@ public:
         return rows;
     }
 
-    Result<std::vector<Row>> rows(const RowFilter& filter) override
+    Result<std::vector<Row>> rowsOnce(const RowFilter& filter)
     {
         std::string where;
         std::vector<std::optional<std::string>> values;
@@ -159,7 +197,53 @@ public:
         return rows;
     }
 
-private:
+    static bool failed(const Status& status) { return bool(status); }
+    template <typename T>
+    static bool failed(const Result<T>& result) { return !result; }
+
+    // Runs the operation; when it failed because the connection is gone and
+    // may be run again, connects again and runs it once more.
+    template <typename Operation>
+    auto retried(Operation operation, const std::function<bool()>& again = [] { return true; })
+        -> decltype(operation())
+    {
+        auto outcome = operation();
+        if (!failed(outcome) || PQstatus(connection_) != CONNECTION_BAD || !again()) return outcome;
+        if (Status lost = connectAgain()) return *lost;
+        return operation();
+    }
+
+    // Connects again with the same parameters, trying until the patience
+    // has passed.
+    Status connectAgain()
+    {
+        const auto say = [&](const std::string& text) {
+            if (reconnect_.notice) reconnect_.notice(text);
+        };
+        const std::string patience = secondsText(reconnect_.patience);
+        say(shown_ + ": the connection was lost (" + reason() + "); connecting again, for up to " + patience);
+        const auto giveUp = std::chrono::steady_clock::now() + reconnect_.patience;
+        for (;;) {
+            PQreset(connection_);
+            if (PQstatus(connection_) == CONNECTION_OK && command("SET client_min_messages = warning")) {
+                say(shown_ + ": connected again");
+                return std::nullopt;
+            }
+            const auto now = std::chrono::steady_clock::now();
+            if (now >= giveUp)
+                return Error{Failure::Lost, shown_ + ": the connection was lost and could not be made again within " +
+                                                patience + ": " + reason()};
+            std::this_thread::sleep_for(
+                std::min<std::chrono::steady_clock::duration>(reconnect_.interval, giveUp - now));
+        }
+    }
+
+    static std::string secondsText(std::chrono::milliseconds wait)
+    {
+        const auto tenths = (wait.count() + 50) / 100;
+        return std::to_string(tenths / 10) + (tenths % 10 ? "." + std::to_string(tenths % 10) : "") + " s";
+    }
+
     // A statement with its values bound as $1, $2, ...; never spliced in.
     Answer run(const std::string& sql, const std::vector<std::optional<std::string>>& values)
     {
@@ -201,6 +285,8 @@ private:
     PGconn* connection_;
     std::string locator_;
     std::string shown_;
+    Reconnect reconnect_;
+    bool committing_ = false;  // a COMMIT of started rows is on its way
 };
 
 Status PostgresStorage::bringUpToDate(Access access)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,16 @@ namespace ledger {
 // stopped inside a transaction, a cut network) before it gives up; far
 // longer than any station's own transactions.
 inline constexpr std::chrono::milliseconds kLockWait{10000};
+
+// What a ledger on a server does when its connection is lost (the server
+// restarted for maintenance, a network cut): it connects again, trying
+// every interval until patience has passed, and tells notice (when given)
+// that it does and whether it succeeded.
+struct Reconnect {
+    std::chrono::milliseconds patience{60000};
+    std::chrono::milliseconds interval{1000};
+    std::function<void(const std::string& text)> notice;
+};
 
 // Whether the ledger is opened to add rows (apply) or only to read them
 // (ledger list); reading never creates a ledger.
@@ -61,6 +72,9 @@ public:
 
     // Rows that pass the filter, oldest first.
     virtual Result<std::vector<Row>> rows(const RowFilter& filter) = 0;
+
+    // How a lost connection is made again; a file has none to lose.
+    virtual void setReconnect(Reconnect) {}
 };
 
 }  // namespace ledger

@@ -17,8 +17,10 @@ function(reader_manual_page source)
   set(scd ${READER_PACKAGING_BINARY_DIR}/man/${page}.scd)
   set(roff ${READER_PACKAGING_BINARY_DIR}/man/${page})
   configure_file(${source} ${scd} @ONLY)
+  # scdoc switches hyphenation off before .TH, which switches it on again:
+  # .nh after it keeps paths and web addresses in the text whole.
   add_custom_command(OUTPUT ${roff} ${roff}.gz
-    COMMAND sh -c "\"$0\" < \"$1\" > \"$2\"" ${SCDOC} ${scd} ${roff}
+    COMMAND sh -c "\"$0\" < \"$1\" | sed -e '/^[.]TH /a .nh' > \"$2\"" ${SCDOC} ${scd} ${roff}
     COMMAND gzip -9nkf ${roff}
     DEPENDS ${scd}
     COMMENT "Manual page ${page}"

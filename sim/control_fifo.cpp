@@ -19,9 +19,12 @@ void writeReply(std::FILE* replies, const ControlReply& reply)
 {
     std::string_view text = reply.text;
     while (!text.empty()) {
-        const size_t end = text.find('\n');
-        std::fprintf(replies, "reader-sim: %.*s\n", int(std::min(end, text.size())), text.data());
-        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+        const size_t end = std::min(text.find('\n'), text.size());
+        // Written by its length: a NUL in it does not end the line early.
+        std::fputs("reader-sim: ", replies);
+        std::fwrite(text.data(), 1, end, replies);
+        std::fputc('\n', replies);
+        text.remove_prefix(std::min(end + 1, text.size()));
     }
     std::fflush(replies);
 }

@@ -17,10 +17,27 @@ ControlReply refused(std::string reason)
     return {false, std::move(reason) + "\n"};
 }
 
+// A word as typed, for a reply: a control character (a NUL, an escape)
+// shown as \xNN, so the reply neither ends early nor moves the terminal.
+std::string shown(std::string_view word)
+{
+    std::string text;
+    for (const char c : word) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte >= 0x20 && byte != 0x7F) {
+            text += c;
+            continue;
+        }
+        constexpr char kDigits[] = "0123456789ABCDEF";
+        text += {'\\', 'x', kDigits[byte >> 4], kDigits[byte & 0xF]};
+    }
+    return text;
+}
+
 std::string described(const PluggedReader& reader)
 {
     return "reader " + std::to_string(reader.number) + ": " + reader.node +
-           (reader.serial.empty() ? ", no serial number" : ", serial " + reader.serial);
+           (reader.serial.empty() ? ", no serial number" : ", serial " + shown(reader.serial));
 }
 
 ControlReply plug(ReaderRack& rack, const Words& arguments)
@@ -28,11 +45,14 @@ ControlReply plug(ReaderRack& rack, const Words& arguments)
     std::optional<std::string> serial;
     for (const std::string_view argument : arguments) {
         if (!argument.starts_with(kSerialKey))
-            return refused("plug takes serial=TEXT, not \"" + std::string(argument) + "\"");
+            return refused("plug takes serial=TEXT, not \"" + shown(argument) + "\"");
         serial = std::string(argument.substr(kSerialKey.size()));
         if (serial->size() > kLongestSerial)
             return refused("a serial number holds at most " + std::to_string(kLongestSerial) +
                            " characters");
+        // The device's records are handed on as C text: a NUL would end
+        // them midway, a reader without its node.
+        if (serial->find('\0') != std::string::npos) return refused("a serial number holds no NUL byte");
     }
     auto plugged = rack.plug(std::move(serial));
     if (const auto* refusal = std::get_if<Refusal>(&plugged)) return refused(refusal->reason);
@@ -57,8 +77,8 @@ std::variant<PluggedReader, Refusal> named(const ReaderRack& rack, std::string_v
                  [&](const PluggedReader& reader) { return reader.serial == word; });
     if (bySerial.size() == 1) return bySerial.front();
     if (bySerial.size() > 1)
-        return Refusal{"serial " + std::string(word) + " names several readers; give its number"};
-    return Refusal{"no reader \"" + std::string(word) + "\" is plugged in (list shows them)"};
+        return Refusal{"serial " + shown(word) + " names several readers; give its number"};
+    return Refusal{"no reader \"" + shown(word) + "\" is plugged in (list shows them)"};
 }
 
 ControlReply pull(ReaderRack& rack, const Words& arguments)
@@ -151,7 +171,7 @@ ControlReply runControlLine(ReaderRack& rack, std::string_view line)
         }
         return command.run(rack, words);
     }
-    return refused("unknown command \"" + std::string(name) + "\"; commands: " + commandNames());
+    return refused("unknown command \"" + shown(name) + "\"; commands: " + commandNames());
 }
 
 }  // namespace sim

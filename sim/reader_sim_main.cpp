@@ -90,11 +90,30 @@ void printUsage(std::FILE* to)
     std::fputs(kUsageTail, to);
 }
 
-int usageError(const char* problem, const char* argument)
+// The error and where the options are explained; the whole help would
+// push the error off the screen.
+int usageError(const std::string& problem, const std::string& argument)
 {
-    std::fprintf(stderr, "reader-sim: %s%s\n", problem, argument);
-    printUsage(stderr);
+    std::fprintf(stderr, "reader-sim: %s%s\nRun 'reader-sim --help' for its options.\n", problem.c_str(),
+                 argument.c_str());
     return 2;
+}
+
+// What is wrong with an argument the options do not take: an option
+// without its value, an unknown one, or a program given without -- before it.
+int unknownArgument(int argc, char** argv, int at)
+{
+    const std::string argument = argv[at];
+    for (const char* option : {"--readers", "--control", "--report", "--unplug-after", "--type"})
+        if (argument == option) {
+            if (at + 1 < argc && argument == "--control")
+                return usageError("--control needs the path of a FIFO, not an empty text", "");
+            return usageError(argument, " needs a value");
+        }
+    if (argument.starts_with("-")) return usageError("unknown option: ", argument);
+    std::string corrected = "reader-sim";
+    for (int a = 1; a < argc; ++a) corrected += std::string(a == at ? " -- " : " ") + argv[a];
+    return usageError(argument, " is no option; put -- before the program to run: " + corrected);
 }
 
 // A decimal number from least to most, with nothing around it.
@@ -228,7 +247,7 @@ int main(int argc, char** argv)
                 return usageError("--type takes a card of digits and letters, not ", argv[i]);
             cards.push_back(argv[i]);
         } else {
-            return usageError("unknown option or missing value: ", argv[i]);
+            return unknownArgument(argc, argv, i);
         }
     }
     if (i + 1 >= argc) return usageError("no program to run", "");

@@ -28,6 +28,8 @@ constexpr int kProtocolKeyboard = 0x01;
 constexpr int kKeyboardHidNumbers = 0x0100;
 // EV_SYN, EV_KEY, EV_MSC, EV_LED and EV_REP: what a USB keyboard reports.
 constexpr char kKeyboardEventTypes[] = "120013";
+// The keys a USB boot keyboard has (capabilities/key, the lowest last).
+constexpr char kKeyboardKeys[] = "1000000000007 ff9f207ac14057ff febeffdfffefffff fffffffffffffffe";
 constexpr int kFullSpeedMbps = 12;
 
 __attribute__((format(printf, 1, 2))) std::string printed(const char* format, ...)
@@ -328,7 +330,8 @@ std::string keyboardRecords(const UsbHidDevice& device)
         .attribute("name", name)
         .attribute("phys", phys)
         .attribute("uniq", device.serial)
-        .attribute("capabilities/ev", kKeyboardEventTypes);
+        .attribute("capabilities/ev", kKeyboardEventTypes)
+        .attribute("capabilities/key", kKeyboardKeys);
 
     const std::string node = eventNode(device);
     Record event(paths.event);

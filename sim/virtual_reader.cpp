@@ -182,6 +182,7 @@ VirtualReader::Transfer VirtualReader::writeReport(std::span<const uint8_t> repo
         fault_ == ReaderFault::ShortWrite && !report.empty() ? report.size() - 1 : report.size();
     report = report.first(moved);
     requests_.emplace_back(report.begin(), report.end());
+    if (requestHook_) requestHook_(requests_.size());
     pendingAnswer_.clear();
     pendingIsOlder_ = false;
 
@@ -324,6 +325,12 @@ std::vector<std::vector<uint8_t>> VirtualReader::requests() const
 {
     std::lock_guard lock(mutex_);
     return requests_;
+}
+
+void VirtualReader::setRequestHook(std::function<void(size_t requestCount)> hook)
+{
+    std::lock_guard lock(mutex_);
+    requestHook_ = std::move(hook);
 }
 
 size_t VirtualReader::answersRead() const

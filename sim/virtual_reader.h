@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <mutex>
 #include <span>
 #include <string>
@@ -95,6 +96,11 @@ public:
     // Every feature report written to the reader, as it arrived.
     std::vector<std::vector<uint8_t>> requests() const;
     size_t answersRead() const;
+    // Called with the count of requests so far as each one arrives, before
+    // it is answered, on the thread that delivers it: a test acts at a known
+    // point of a command (a stop once the second setting is sent) without
+    // racing it. It must not call back into the reader. Empty: none.
+    void setRequestHook(std::function<void(size_t requestCount)> hook);
 
 private:
     // The answer frame (from its start byte) to one request, or empty.
@@ -114,6 +120,7 @@ private:
     bool pendingIsOlder_ = false;
     AnswerEncoding encoding_ = AnswerEncoding::Binary;
     std::vector<std::vector<uint8_t>> requests_;
+    std::function<void(size_t)> requestHook_;
     size_t answersRead_ = 0;
 };
 

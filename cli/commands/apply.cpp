@@ -53,7 +53,7 @@ public:
         ReaderJob job = session ? recordedSettingsJob(std::move(change), !noVerify_, stop, *session)
                                 : writeSettingsJob(std::move(change), !noVerify_, stop);
         const auto lost = [session] { return session && session->lost; };
-        const int status = watch_ ? code(runStation(context, job, includeAttached_, lost).firstFailure) : runOnChosen(context, job);
+        const int status = watch_ ? code(runStation(context, job, includeAttached_, session).firstFailure) : runOnChosen(context, job);
         return lost() ? code(ExitStatus::TransferFailed) : status;
     }
 

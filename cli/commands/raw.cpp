@@ -1,6 +1,7 @@
 // corvanectl raw send|get: one feature report as bytes, for diagnosis.
 #include "command.h"
 #include "hex_input.h"
+#include "number_options.h"
 #include "on_readers.h"
 #include "settings.h"
 
@@ -45,7 +46,7 @@ public:
             "get", "read one feature report and print the bytes fetched; byte 0 is the report id in the "
                    "newer command set's answers, the answer frame's first byte in the older set's (the reader "
                    "puts it there)");
-        get->add_option("--report-id", reportId_, "the report id asked for (default 1)")->check(CLI::Range(0, 255));
+        get->add_option("--report-id", reportId_, "the report id asked for (default 1)")->check(wholeNumberIn("--report-id", 0, 255));
         for (CLI::App* sub : {raw, send_, get}) sub->fallthrough();
         return raw;
     }

@@ -9,12 +9,14 @@
 #include <cerrno>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
 
 #include "command.h"
+#include "number_options.h"
 #include "reader_choice.h"
 #include "text_output.h"
 
@@ -251,6 +253,10 @@ int scanCards(reader::platform::HidPlatform& hid, const reader::ReaderInfo& read
 
 namespace {
 
+// The longest --timeout, in seconds (about 31 years): its deadline in
+// milliseconds stays far within the clock's numbers.
+constexpr int64_t kLongestScan = 1'000'000'000;
+
 class ScanCommand final : public Command {
 public:
     CLI::App* define(CLI::App& line) override
@@ -260,8 +266,9 @@ public:
         scan->add_option("--layout", layout_, "the keyboard layout by its XKB name (us, de, fr); "
                                               "default: the desktop's, else the system's, else us");
         scan->add_option("--variant", variant_, "the layout's variant (nodeadkeys, ...)");
-        scan->add_option("--count", count_, "stop after N cards")->check(CLI::PositiveNumber);
-        scan->add_option("--timeout", timeout_, "stop after S seconds")->check(CLI::NonNegativeNumber);
+        scan->add_option("--count", count_, "stop after N cards")
+            ->check(wholeNumberIn("--count", 1, std::numeric_limits<unsigned>::max()));
+        scan->add_option("--timeout", timeout_, "stop after S seconds")->check(secondsUpTo("--timeout", kLongestScan));
         return scan;
     }
 

@@ -14,13 +14,25 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
+// Where the installed rule is for a program installed under PREFIX/bin: the
+// folder this build was configured with, absolute, or under the prefix.
+std::string installedRuleUnder(const std::string& prefix)
+{
+    const std::filesystem::path configured = CONFIGURED_UDEV_RULES_DIR;
+    const std::filesystem::path folder = configured.is_absolute() ? configured : prefix / configured;
+    return (folder / "70-rfid-reader.rules").string();
+}
+
 TEST(AccessAdvice, NamesTheRuleWhereTheProgramFindsIt)
 {
-    // The installed package's program: the rule under the same prefix
-    // (Debian's udev folder, wherever udev's pkg-config file points).
+    // The installed package's program: the rule in the folder the build
+    // installs it into (udev's, wherever its pkg-config file points).
     const UdevRule installed = udevRuleFor("/usr/bin/corvanectl");
-    EXPECT_EQ(installed.path, "/usr/lib/udev/rules.d/70-rfid-reader.rules");
+    EXPECT_EQ(installed.path, installedRuleUnder("/usr"));
     EXPECT_FALSE(installed.fromSources);
+    const UdevRule local = udevRuleFor("/usr/local/bin/corvanectl");
+    EXPECT_EQ(local.path, installedRuleUnder("/usr/local"));
+    EXPECT_FALSE(local.fromSources);
 
     // This test runs from the build tree, as a program built there does.
     const std::string self = std::filesystem::read_symlink("/proc/self/exe").string();

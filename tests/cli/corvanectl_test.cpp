@@ -11,6 +11,7 @@
 namespace corvanectl::testing {
 namespace {
 
+using ::testing::AnyOf;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -32,8 +33,14 @@ TEST_F(CorvanectlTest, ListWithNoReaderSaysSoAndSucceeds)
     const Ran run = corvanectl({"list"});
     EXPECT_EQ(run.status, 0);
     EXPECT_THAT(run.out, HasSubstr("No reader attached."));
-    // ... and how to find out why.
-    EXPECT_THAT(run.out, HasSubstr("corvanectl doctor"));
+    // ... and how to find out why, in what the package installs (its
+    // manual page), not in a README it does not.
+    EXPECT_THAT(run.out, HasSubstr("`corvanectl doctor` tells why none is found (see also PERMISSIONS in "
+                                   "`man corvanectl`)"));
+    const Ran show = corvanectl({"show"});
+    EXPECT_EQ(show.status, 2);
+    EXPECT_THAT(show.err, HasSubstr("(see also PERMISSIONS in `man corvanectl`)"));
+    for (const Ran* pointer : {&run, &show}) EXPECT_THAT(pointer->out + pointer->err, Not(HasSubstr("README")));
     const Ran json = corvanectl({"list", "--json"});
     EXPECT_EQ(json.status, 0);
     EXPECT_EQ(json.json(), nlohmann::json::array());
@@ -255,6 +262,27 @@ TEST_F(CorvanectlTest, BadInputIsRefusedWithAMessageAndNothingSent)
         {"mistyped after options", {"-r", "2", "--json", "daat"}, "", "unknown command 'daat'; the commands, the closest first: data,"},
         {"data without its command", {"data"}, "", "data needs one of its commands: read, write"},
         {"raw without its command", {"--all", "raw"}, "", "raw needs one of its commands: send, get"},
+        // Every number option in the program's words, not CLI11's. scan names
+        // no reader there is, so that a value let through ends it at once.
+        {"count below one", {"--reader", "9", "scan", "--count", "0"}, "", "corvanectl: --count must be at least 1, not 0\n"},
+        {"count that is no number", {"--reader", "9", "scan", "--count", "x"}, "", "corvanectl: --count must be a whole number, not x\n"},
+        {"count beyond the counter", {"--reader", "9", "scan", "--count", "99999999999999999999"}, "",
+         "corvanectl: --count must be at most 4294967295, not 99999999999999999999\n"},
+        {"fraction of a card", {"--reader", "9", "scan", "--count", "1.5"}, "", "--count must be a whole number, not 1.5"},
+        {"timeout below zero", {"--reader", "9", "scan", "--timeout", "-1"}, "", "corvanectl: --timeout must be at least 0, not -1\n"},
+        {"timeout that is no number", {"--reader", "9", "scan", "--timeout", "soon"}, "",
+         "corvanectl: --timeout must be a number of seconds, not soon\n"},
+        {"timeout beyond the clock", {"--reader", "9", "scan", "--timeout", "1e400"}, "",
+         "corvanectl: --timeout must be at most 1000000000, not 1e400\n"},
+        {"timeout not a number", {"--reader", "9", "scan", "--timeout", "nan"}, "", "--timeout must be a number of seconds, not nan"},
+        {"report id above a byte", {"raw", "get", "--report-id", "256"}, "",
+         "corvanectl: --report-id must be at most 255, not 256\n"},
+        {"report id below zero", {"raw", "get", "--report-id", "-1"}, "", "--report-id must be at least 0, not -1"},
+        {"asset number below zero", {"apply", "-", "--ledger", "unused.sqlite", "--asset-number", "-1"}, "",
+         "corvanectl: --asset-number must be at least 0, not -1\n"},
+        {"asset number the ledger cannot hand out",
+         {"apply", "-", "--ledger", "unused.sqlite", "--asset-number", "9223372036854775807"}, "",
+         "--asset-number must be at most 9223372036854775806, not 9223372036854775807"},
     };
     for (const BadInput& bad : cases) {
         SCOPED_TRACE(bad.name);
@@ -262,6 +290,7 @@ TEST_F(CorvanectlTest, BadInputIsRefusedWithAMessageAndNothingSent)
         EXPECT_EQ(run.status, 1);
         EXPECT_THAT(run.err + run.out, HasSubstr(bad.message));
         EXPECT_THAT(run.err, Not(HasSubstr("json.exception")));
+        EXPECT_THAT(run.err, Not(AnyOf(HasSubstr("not in range"), HasSubstr("Could not convert"))));
     }
     EXPECT_TRUE(virtualReader.requests().empty());
 }
@@ -657,9 +686,9 @@ TEST_F(CorvanectlTest, CodesNoTableNamesCopyExactly)
     EXPECT_EQ(target.settings().ic7Formats, unnamed.ic7Formats);
 }
 
-// Ctrl-C or SIGTERM during set: the setting being written is finished and
-// read back, the rest is not sent, and the reader's line says which is
-// which (exit 130). A signal before the first setting sends nothing.
+// Ctrl-C or SIGTERM during set: answered at once; the setting being
+// written is finished and read back, the rest is not sent, and the
+// reader's line says which is which (exit 130). A signal before the first setting sends nothing.
 TEST_F(CorvanectlTest, SetStoppedBySignalFinishesTheSettingInFlightAndNamesTheRest)
 {
     struct Case {
@@ -699,7 +728,9 @@ TEST_F(CorvanectlTest, SetStoppedBySignalFinishesTheSettingInFlightAndNamesTheRe
         signaller.join();
         EXPECT_EQ(status, 130);
         EXPECT_TRUE(tookSignals);
-        EXPECT_THAT(err.str(), ::testing::MatchesRegex("corvanectl: /dev/hidraw[0-9]: " + c.line + "\n"));
+        // The stop is answered at once, the reader's line once it is done.
+        EXPECT_THAT(err.str(), ::testing::MatchesRegex("corvanectl: stopping after the setting in flight\n"
+                                                       "corvanectl: /dev/hidraw[0-9]: " + c.line + "\n"));
         EXPECT_EQ(commandsReceived(virtualReader), c.commands);
         EXPECT_EQ(virtualReader.settings().enter, 0);
         EXPECT_EQ(virtualReader.settings().mode, 3);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <sstream>
+#include <string>
 
 #include "progress_display.h"
 #include "terminal_screen.h"
@@ -65,6 +66,46 @@ TEST_F(ProgressDisplayTest, LinesAreCutToTheWidthWhileRunningAndWholeAtTheEnd)
                      "3 of 3 readers done, 1 failed\n");
     display_.step(1, "late");  // after close: nothing more is written
     EXPECT_EQ(out_.str().substr(out_.str().rfind("\x1B[J") + 3), shown);
+}
+
+// The station's display: a live line per reader in hand below the lines
+// kept, in order of arrival; a reader done leaves its line above the block;
+// a line on another stream is written with the block off the screen.
+TEST(InHandDisplayTest, ReadersInHandLiveBelowTheLinesKept)
+{
+    std::ostringstream out{"Waiting\n", std::ios::ate};
+    InHandDisplay display(out, 40, 24);
+    const auto screen = [&] {
+        TerminalScreen terminal(40);
+        terminal.write(out.str());
+        return terminal.lines();
+    };
+    const size_t first = display.add("/dev/hidraw0");
+    const size_t second = display.add("/dev/hidraw1");
+    EXPECT_THAT(screen(), ElementsAre("Waiting", "/dev/hidraw0: queued", "/dev/hidraw1: queued", ""));
+    display.step(second, "setting the mode");
+    display.step(first, "opening");
+    EXPECT_THAT(screen(), ElementsAre("Waiting", "/dev/hidraw0: opening...", "/dev/hidraw1: setting the mode...", ""));
+    display.finish(second, "08:30 /dev/hidraw1: configured");
+    EXPECT_THAT(screen(), ElementsAre("Waiting", "08:30 /dev/hidraw1: configured", "/dev/hidraw0: opening...", ""));
+    display.aside([&] { out << "note on stderr\n"; });
+    display.keep("08:31 a line kept");
+    display.finish(first, "08:32 /dev/hidraw0: failed");
+    EXPECT_THAT(screen(), ElementsAre("Waiting", "08:30 /dev/hidraw1: configured", "note on stderr",
+                                      "08:31 a line kept", "08:32 /dev/hidraw0: failed", ""));
+}
+
+// More readers in hand than the terminal has lines: the last line of the
+// block counts the rest, so the block never scrolls off.
+TEST(InHandDisplayTest, ABlockTallerThanTheScreenCountsTheRest)
+{
+    std::ostringstream out;
+    InHandDisplay display(out, 40, 4);
+    for (int i = 0; i < 6; ++i) display.add("/dev/hidraw" + std::to_string(i));
+    TerminalScreen terminal(40);
+    terminal.write(out.str());
+    EXPECT_THAT(terminal.lines(), ElementsAre("/dev/hidraw0: queued", "/dev/hidraw1: queued",
+                                              "... and 4 more in hand", ""));
 }
 
 }  // namespace

@@ -57,4 +57,16 @@ if [ "$got" -ne 130 ] || ! grep -q "stopped; .* not written" "$work/err"; then
 else
     echo "ok: Ctrl-C during set stops after the setting in flight and says what was written"
 fi
+# SIGTERM is taken as Ctrl-C is. It is sent once set has sent its first
+# request (-v shows it), so set has taken the signals by then.
+"$reader_sim" -- bash -c '"$1" -v set --id-formats A,V --ic-formats MFD --mode lf --prefix on \
+    >/dev/null 2>"$2" & pid=$!
+    for _ in $(seq 6000); do grep -q "→" "$2" && break; sleep 0.01; done
+    kill -TERM $pid; wait $pid' _ "$corvanectl" "$work/err"
+got=$?
+if [ "$got" -ne 130 ] || ! grep -q "stopped; .* not written" "$work/err"; then
+    echo "FAIL: SIGTERM during set: exit $got: $(grep -v '[→←]' "$work/err")"; status=1
+else
+    echo "ok: SIGTERM during set stops after the setting in flight and says what was written"
+fi
 exit $status

@@ -36,6 +36,12 @@ expect "corvanectl do" "doctor"
 expect "corvanectl doctor --" "--json"
 expect "corvanectl ledger " "list show export"
 expect "corvanectl ledger export --c" "--csv"
+# "already provisioned" is one value, its blank escaped as on the line.
+expect "corvanectl ledger list --outcome al" 'already\ provisioned'
+expect "corvanectl ledger export --csv --outcome " 'started configured failed already\ provisioned interrupted'
+# ledger show takes the ledger and nothing of list's filters.
+expect "corvanectl ledger show VR0001 --" "--ledger --json"
+expect "corvanectl ledger list --s" "--since --station --serial"
 expect "corvanectl apply line.json --asset" "--asset-number"
 expect "corvanectl apply p.json --watch --i" "--include-attached"
 expect "corvanectl sc" "scan"

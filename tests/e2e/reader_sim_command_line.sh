@@ -27,25 +27,42 @@ for option in --readers --control --report --unplug-after --; do
     expect "--help explains $option" 0 out "^ *$option"
 done
 
+# A usage error is status 2 with the error and one line pointing to --help,
+# not the whole help.
+expect_usage_error() {  # description, the error's line
+    local pointer="Run 'reader-sim --help' for its options."
+    if [ "$status" -ne 2 ] || [ "$(cat "$work/err")" != "reader-sim: $2"$'\n'"$pointer" ]; then
+        echo "FAIL: $1: status $status (expected 2), standard error is not the error and the pointer to --help:"
+        echo "  expected: reader-sim: $2"
+        cat "$work/err"
+        fail=1
+    fi
+}
 run --frobnicate -- true
-expect "an unknown option" 2 err "usage: reader-sim"
+expect_usage_error "an unknown option" "unknown option: --frobnicate"
 run --readers 0 -- true
-expect "no readers" 2 err "usage: reader-sim"
+expect_usage_error "no readers" "--readers 0 needs --control"
 run --readers two -- true
-expect "a count that is no number" 2 err "usage: reader-sim"
+expect_usage_error "a count that is no number" "--readers takes a number from 1 to 64 (0 with --control), not two"
 run --readers 1
-expect "no program" 2 err "usage: reader-sim"
+expect_usage_error "no program" "no program to run"
+run --readers
+expect_usage_error "an option without its value" "--readers needs a value"
 for count in -1 two ""; do
     run --unplug-after "$count" -- true
-    expect "--unplug-after \"$count\"" 2 err "usage: reader-sim"
+    expect_usage_error "--unplug-after \"$count\"" "--unplug-after takes a number of requests, not $count"
 done
+# A program given without -- is told where -- goes.
+run --readers 2 corvanectl list
+expect_usage_error "a program without --" \
+    "corvanectl is no option; put -- before the program to run: reader-sim --readers 2 -- corvanectl list"
 
 run --help
 for command in plug pull list help; do
     expect "--help names the control command $command" 0 out "^ *$command"
 done
 run --control "" -- true
-expect "an empty control path" 2 err "usage: reader-sim"
+expect_usage_error "an empty control path" "--control needs the path of a FIFO, not an empty text"
 : >"$work/not-a-fifo"
 run --control "$work/not-a-fifo" -- true
 expect "a control path that is no FIFO" 1 err "$work/not-a-fifo exists and is no FIFO"

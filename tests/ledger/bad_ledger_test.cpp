@@ -202,16 +202,18 @@ TEST_F(BadPostgresLedger, PasswordFileIsUsed)
     EXPECT_TRUE(opened) << (opened ? "" : opened.error().message);
 }
 
-// The server going away midway is a lost ledger.
+// The server going away midway, and staying away, is a lost ledger (a
+// connection it ended is connected again: see reconnect_test.cpp).
 TEST_F(BadPostgresLedger, ServerGoneMidwayIsALostLedger)
 {
     auto& cluster = sharedCluster();
     const std::string name = cluster.newDatabase();
     auto opened = Ledger::open(cluster.locator(name), Access::Write);
     ASSERT_TRUE(opened);
-    ASSERT_TRUE(cluster.execute("postgres", "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
-                                            "WHERE datname = '" + name + "'"));
+    opened.value()->setReconnect({std::chrono::milliseconds(0), std::chrono::milliseconds(0), {}});
+    ASSERT_TRUE(cluster.stopServer());
     const auto row = opened.value()->start("s", {"SN1", "1-1", "p.json", "aa"});
+    ASSERT_TRUE(cluster.startServer());
     ASSERT_FALSE(row);
     EXPECT_EQ(row.error().failure, Failure::Lost);
 }

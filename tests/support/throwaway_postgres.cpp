@@ -56,9 +56,9 @@ ThrowawayPostgres::ThrowawayPostgres(Commits commits)
     // The superuser is trusted on the socket; every other role gives a password.
     std::ofstream(data + "/pg_hba.conf") << "local all " << kSuperuser << " trust\n"
                                          << "local all all scram-sha-256\n";
-    if (!run(bin_ + "pg_ctl -D " + data + " -w -l " + folder_ + "/server.log -o \"-k " + folder_ +
-             " -c listen_addresses=''" + (commits == Commits::Unsynced ? " -c fsync=off -c full_page_writes=off" : "") +
-             "\" start >/dev/null 2>&1")) {
+    serverOptions_ = "-k " + folder_ + " -c listen_addresses=''" +
+                     (commits == Commits::Unsynced ? " -c fsync=off -c full_page_writes=off" : "");
+    if (!startServer()) {
         why_ = "pg_ctl start failed; see " + folder_ + "/server.log";
         return;
     }
@@ -73,6 +73,19 @@ ThrowawayPostgres::~ThrowawayPostgres()
         std::filesystem::remove_all(folder_, ignored);
     }
 }
+
+bool ThrowawayPostgres::startServer()
+{
+    return run(bin_ + "pg_ctl -D " + folder_ + "/data -w -l " + folder_ + "/server.log -o \"" + serverOptions_ +
+               "\" start >/dev/null 2>&1");
+}
+
+bool ThrowawayPostgres::stopServer()
+{
+    return run(bin_ + "pg_ctl -D " + folder_ + "/data -m fast -w stop >/dev/null 2>&1");
+}
+
+bool ThrowawayPostgres::restart() { return stopServer() && startServer(); }
 
 bool ThrowawayPostgres::run(const std::string& command) { return std::system((asUser_ + command).c_str()) == 0; }
 

@@ -32,6 +32,13 @@ public:
     std::string locator(const std::string& database, const std::string& role = kSuperuser) const;
     const std::string& socketFolder() const { return folder_; }
 
+    // Stops the server as an administrator does (every connection ended,
+    // "terminating connection due to administrator command"), starts it
+    // again, or both; false on failure.
+    bool stopServer();
+    bool startServer();
+    bool restart();
+
     static constexpr const char* kSuperuser = "ledger";
 
 private:
@@ -39,6 +46,7 @@ private:
 
     std::string bin_;
     std::string folder_;
+    std::string serverOptions_;  // the server's -o options
     std::string asUser_;  // "runuser -u nobody -- " when root
     bool started_ = false;
     std::string why_;

@@ -191,6 +191,17 @@ TEST_F(WindowTest, GroupsWidenAndInfoKeepsToTheRightEdge)
     EXPECT_EQ(find("ListBox1")->geometry(), QRect(466, 6, 124, 242));
 }
 
+// With several readers the title's end names the one configured; with one
+// reader or none (nothing named) it stays the window's own.
+TEST_F(WindowTest, TheTitleNamesTheReaderConfiguredOnlyAmongSeveral)
+{
+    const QString caption = "RFID Reader Config_ Produced By  Harlowden           Bate3.0.0.5";
+    window.nameConfiguredReader("");
+    EXPECT_EQ(window.windowTitle(), caption);
+    window.nameConfiguredReader("reader 2 of 3: /dev/hidraw1, serial VR0002");
+    EXPECT_EQ(window.windowTitle(), caption + QString::fromUtf8(" \u2014 reader 2 of 3: /dev/hidraw1, serial VR0002"));
+}
+
 TEST_F(WindowTest, CheckBoxesAreViewsOfTheSelection)
 {
     window.show();

@@ -2,12 +2,19 @@
 // three virtual readers: the reader --reader names or the chooser's pick is
 // the one both shipped libraries then open, with their exports unchanged;
 // with one reader or none nothing is asked and nothing handed on.
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QHeaderView>
+#include <QLabel>
+#include <QPushButton>
 #include <QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+
+#include <unistd.h>
 
 #include "bound_libraries.h"
 #include "reader/chosen_reader.h"
@@ -103,6 +110,10 @@ TEST_F(ReadersOnBench, ReaderNamedByEachSelectorFormIsTheOneBothLibrariesOpen)
         const ReaderChoice choice = readerNamed(*platform, c.selector);
         ASSERT_TRUE(choice.refusal.empty()) << choice.refusal;
         ASSERT_TRUE(choice.path);
+        // What the window's title then names.
+        EXPECT_EQ(choice.named, "reader " + std::to_string(c.reader + 1) + " of 3: /dev/hidraw" +
+                                    std::to_string(nodes[size_t(c.reader)]) + ", serial SN-" +
+                                    std::to_string(c.reader + 1));
         handToLibraries(choice);
         expectBothLibrariesReach(c.reader);
     }
@@ -119,12 +130,13 @@ TEST_F(ReadersOnBench, ASelectorThatNamesNoSingleReaderIsRefused)
     EXPECT_NE(twins.refusal.find("fits 2 readers"), std::string::npos) << twins.refusal;
 }
 
-// The chooser lists the readers in the libraries' order, the first chosen;
-// Cancel takes the first, OK the row picked, and both libraries then open
-// that reader.
-TEST_F(ReadersOnBench, TheChooserOnTwoAndThreeReaders)
+// The chooser lists the readers in corvanectl list's order, each with its
+// position, the first chosen; Cancel takes the first, OK the row picked,
+// and both libraries then open that reader. From ten readers on, the
+// search's order (USB ports as text: 1-1, 1-10, ..., 1-2) is not that one.
+TEST_F(ReadersOnBench, TheChooserInListOrderOnTwoThreeAndTwelveReaders)
 {
-    for (const size_t count : {size_t(2), size_t(3)}) {
+    for (const size_t count : {size_t(2), size_t(3), size_t(12)}) {
         SCOPED_TRACE(count);
         ReadersOnBench::TearDown();
         readers.clear();
@@ -143,10 +155,11 @@ TEST_F(ReadersOnBench, TheChooserOnTwoAndThreeReaders)
             EXPECT_EQ(list->indexOfTopLevelItem(list->currentItem()), 0);
             for (size_t i = 0; i < count; ++i) {
                 const QTreeWidgetItem* row = list->topLevelItem(int(i));
-                EXPECT_EQ(row->text(0).toStdString(), "/dev/hidraw" + std::to_string(nodes[i]));
-                EXPECT_EQ(row->text(1).toStdString(), "SN-" + std::to_string(i + 1));
-                EXPECT_FALSE(row->text(2).isEmpty());
-                EXPECT_EQ(row->text(3), "accessible");
+                EXPECT_EQ(row->text(0).toStdString(), std::to_string(i + 1));
+                EXPECT_EQ(row->text(1).toStdString(), "/dev/hidraw" + std::to_string(nodes[i]));
+                EXPECT_EQ(row->text(2).toStdString(), "SN-" + std::to_string(i + 1));
+                EXPECT_FALSE(row->text(3).isEmpty());
+                EXPECT_EQ(row->text(4), "accessible");
             }
             list->setCurrentItem(list->topLevelItem(int(count) - 1));
             chooser.reject();
@@ -154,6 +167,8 @@ TEST_F(ReadersOnBench, TheChooserOnTwoAndThreeReaders)
         });
         EXPECT_EQ(asked, 1);
         EXPECT_EQ(cancelled.path, listedPath(0));
+        EXPECT_EQ(cancelled.named, "reader 1 of " + std::to_string(count) + ": /dev/hidraw" +
+                                       std::to_string(nodes[0]) + ", serial SN-1");
 
         ReaderChoice picked = readerAsked(*platform, [&](const std::vector<reader::ReaderInfo>& listed) {
             ReaderChooser chooser(listed);
@@ -165,6 +180,8 @@ TEST_F(ReadersOnBench, TheChooserOnTwoAndThreeReaders)
         EXPECT_EQ(picked.path, listedPath(count - 1));
         handToLibraries(picked);
         expectBothLibrariesReach(int(count) - 1);
+        // The same reader as --reader with its position, as corvanectl takes it.
+        EXPECT_EQ(readerNamed(*platform, std::to_string(count)).path, picked.path);
     }
 }
 
@@ -182,7 +199,24 @@ TEST_F(ReadersOnBench, WithOneReaderOrNoneNothingIsAskedOrHandedOn)
     handToLibraries(choice);
     EXPECT_EQ(std::getenv(reader::kChosenReaderVariable), nullptr);
     EXPECT_EQ(asked, 0);
+    // The window's title stays as it is, --reader or not.
+    EXPECT_TRUE(readerNamed(*platform, "1").named.empty());
     expectBothLibrariesReach(0);
+}
+
+// A reader --reader names that cannot be opened is named on standard error
+// at start, rather than answered later by a bare "Connect Fail".
+TEST_F(ReadersOnBench, AReaderNamedThatCannotBeOpenedIsSaidAtStart)
+{
+    attach(2);
+    // Its node is gone while sysfs still lists it: opening it fails.
+    const std::string node = "/dev/hidraw" + std::to_string(nodes[1]);
+    ASSERT_EQ(::unlink((bench->root() + node).c_str()), 0);
+    const ReaderChoice choice = readerNamed(*platform, "2");
+    EXPECT_TRUE(choice.path);
+    EXPECT_EQ(choice.notOpened, "--reader 2: " + node + " cannot be opened (No such file or directory); the "
+                                "window's commands would answer \"Connect Fail\"");
+    EXPECT_TRUE(readerNamed(*platform, "1").notOpened.empty());
 }
 
 // A chosen reader that has gone is not replaced by another: the libraries
@@ -198,6 +232,93 @@ TEST_F(ReadersOnBench, AChosenReaderThatHasGoneIsNotReplaced)
     EXPECT_NE(libraries->lfGetIDFormat(&code), 0);
     ::testing::internal::GetCapturedStdout();
     EXPECT_TRUE(readers[0]->requests().empty());
+}
+
+// Readers as the core lists them: numbered, on USB, accessible unless a
+// reason is given.
+std::vector<reader::ReaderInfo> listedReaders(const std::vector<std::optional<int>>& whyNot)
+{
+    std::vector<reader::ReaderInfo> listed;
+    for (size_t i = 0; i < whyNot.size(); ++i) {
+        reader::ReaderInfo info;
+        info.position = i + 1;
+        info.node = "/dev/hidraw" + std::to_string(i);
+        info.path = "/sys/devices/usb1/1-" + std::to_string(i + 1);
+        info.usbPath = "1-" + std::to_string(i + 1);
+        info.serial = "VR000" + std::to_string(i + 1);
+        info.accessible = !whyNot[i];
+        if (whyNot[i]) info.whyNot = reader::Error{reader::Failure::AccessDenied, *whyNot[i]};
+        listed.push_back(info);
+    }
+    return listed;
+}
+
+// A reader that cannot be opened is greyed and cannot be picked, a note
+// under the list names it with the reason and what to do, and the first
+// reader that can be opened is chosen (Cancel keeps it); with none that
+// can, OK is off and Cancel keeps the first.
+TEST(ReaderChooserDialog, AReaderThatCannotBeOpenedIsMarkedExplainedAndNotChosen)
+{
+    ReaderChooser chooser(listedReaders({EACCES, std::nullopt, ENOENT}));
+    auto* list = chooser.findChild<QTreeWidget*>("readerList");
+    auto* note = chooser.findChild<QLabel*>("readerNote");
+    auto* ok = chooser.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+    chooser.show();
+    EXPECT_EQ(list->indexOfTopLevelItem(list->currentItem()), 1);
+    for (const int row : {0, 2}) {
+        SCOPED_TRACE(row);
+        EXPECT_FALSE(list->topLevelItem(row)->flags() & Qt::ItemIsSelectable);
+        EXPECT_FALSE(list->topLevelItem(row)->flags() & Qt::ItemIsEnabled);  // greyed
+    }
+    EXPECT_TRUE(list->topLevelItem(1)->flags() & Qt::ItemIsSelectable);
+    EXPECT_TRUE(ok->isEnabled());
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->isVisible());
+    EXPECT_EQ(note->text().toStdString(),
+              "Greyed readers cannot be opened by this user, and the window could not configure them: "
+              "reader 1, /dev/hidraw0 (Permission denied); reader 3, /dev/hidraw2 (No such file or "
+              "directory). The udev rule 70-rfid-reader.rules of the package librfid-reader1 grants "
+              "access to the user at the seat; corvanectl doctor tells what is missing.");
+    chooser.reject();
+    EXPECT_EQ(chooser.picked(), size_t(1));
+
+    ReaderChooser noneOpens(listedReaders({EACCES, EACCES}));
+    noneOpens.show();
+    EXPECT_FALSE(noneOpens.findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok)->isEnabled());
+    noneOpens.reject();
+    EXPECT_EQ(noneOpens.picked(), size_t(0));
+
+    // All accessible: no note.
+    ReaderChooser allOpen(listedReaders({std::nullopt, std::nullopt}));
+    allOpen.show();
+    EXPECT_FALSE(allOpen.findChild<QLabel*>("readerNote")->isVisible());
+}
+
+// Every column shows its whole text ("not accessible: Permission denied"
+// was cut to "Permission de..."), with sixteen readers as with two, and a
+// serial as long as a reader may report.
+TEST(ReaderChooserDialog, EveryColumnIsReadableWhole)
+{
+    for (const size_t count : {size_t(2), size_t(16)}) {
+        SCOPED_TRACE(count);
+        std::vector<std::optional<int>> whyNot(count);
+        whyNot[0] = EACCES;
+        std::vector<reader::ReaderInfo> listed = listedReaders(whyNot);
+        listed[1].serial = "A-SERIAL-NUMBER-AS-LONG-AS-A-READER-MAY-REPORT-0123456789";
+        ReaderChooser chooser(listed);
+        chooser.show();
+        QApplication::processEvents();
+        auto* list = chooser.findChild<QTreeWidget*>("readerList");
+        EXPECT_EQ(list->topLevelItem(0)->text(4), "not accessible: Permission denied");
+        EXPECT_LE(list->header()->length(), list->viewport()->width());
+        for (int column = 0; column < list->columnCount(); ++column) {
+            SCOPED_TRACE(column);
+            EXPECT_GE(list->columnWidth(column), list->header()->sectionSizeHint(column));
+            for (int row = 0; row < list->topLevelItemCount(); ++row)
+                EXPECT_GT(list->columnWidth(column),
+                          list->fontMetrics().horizontalAdvance(list->topLevelItem(row)->text(column)));
+        }
+    }
 }
 
 TEST(ReaderRow, AReaderThatCannotBeOpenedSaysWhy)

@@ -2,7 +2,8 @@
 // starting state, and with a selection and log lines. The PNGs are written
 // to the build folder for a person to look at. This is no check of the
 // layout (the window tests compare every control with its place, caption
-// and visibility); it fails only when the pictures cannot be taken.
+// and visibility); it fails only when the pictures cannot be taken. The
+// reader chooser is pictured as well.
 #include <QApplication>
 #include <QCheckBox>
 #include <QPushButton>
@@ -11,7 +12,10 @@
 #include <QWindow>
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include "main_window.h"
+#include "reader_chooser.h"
 #include "window_fakes.h"
 #include "window_font.h"
 
@@ -47,6 +51,31 @@ TEST(WindowPicture, StartingStateAndASelection)
     EXPECT_NE(selected, start);
     EXPECT_TRUE(selected.save(QStringLiteral(PICTURE_DIR "/window-selection.png")));
     window.close();
+}
+
+// The chooser with sixteen readers, two of which cannot be opened.
+TEST(WindowPicture, ReaderChooserWithReadersThatCannotBeOpened)
+{
+    ASSERT_EQ(QGuiApplication::platformName(), "xcb") << "run under xvfb-run";
+    std::vector<reader::ReaderInfo> readers;
+    for (size_t i = 0; i < 16; ++i) {
+        reader::ReaderInfo info;
+        info.position = i + 1;
+        info.node = "/dev/hidraw" + std::to_string(i);
+        info.usbPath = "1-" + std::to_string(i + 1);
+        info.serial = "VR" + std::string(i < 9 ? "000" : "00") + std::to_string(i + 1);
+        info.accessible = i != 2 && i != 11;
+        if (!info.accessible) info.whyNot = reader::Error{reader::Failure::AccessDenied, EACCES};
+        readers.push_back(info);
+    }
+    ReaderChooser chooser(readers);
+    chooser.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chooser));
+    QTest::qWait(200);
+    const QImage picture = chooser.windowHandle()->screen()->grabWindow(chooser.winId()).toImage();
+    EXPECT_FALSE(picture.isNull());
+    EXPECT_TRUE(picture.save(QStringLiteral(PICTURE_DIR "/reader-chooser.png")));
+    chooser.reject();
 }
 
 }  // namespace

@@ -144,5 +144,41 @@ TEST(ControlLanguage, OtherLines)
     EXPECT_EQ(runControlLine(empty, "list").text, "no reader plugged in\n");
 }
 
+// Lines no person means: bytes that are no text, numbers beyond any
+// reader's, words too many. Each is refused with nothing done, and the
+// reply shows what was typed with its control characters as \xNN, whole.
+TEST(ControlLanguage, HostileLinesAreRefusedAndShownWhole)
+{
+    using namespace std::string_literals;
+    const struct {
+        std::string line;
+        std::string reply;
+    } cases[] = {
+        {"pl\0ug"s, "unknown command \"pl\\x00ug\"; commands: plug, pull, list, help\n"},
+        {"\x1b[2Jlist", "unknown command \"\\x1B[2Jlist\"; commands: plug, pull, list, help\n"},
+        {"plug serial=A\0B"s, "a serial number holds no NUL byte\n"},
+        {"plug serial\x7f=A", "plug takes serial=TEXT, not \"serial\\x7F=A\"\n"},
+        {"pull 99999999999999999999", "no reader \"99999999999999999999\" is plugged in (list shows them)\n"},
+        {"pull -1", "no reader \"-1\" is plugged in (list shows them)\n"},
+        {"pull +1", "no reader \"+1\" is plugged in (list shows them)\n"},
+        {"pull \x01", "no reader \"\\x01\" is plugged in (list shows them)\n"},
+        {"pull 1 2 3 4 5 6 7 8 9", "usage: pull READER\n"},
+        {"help me", "help takes nothing\n"},
+    };
+    for (const auto& c : cases) {
+        RecordingRack rack;
+        const ControlReply reply = runControlLine(rack, c.line);
+        EXPECT_FALSE(reply.done) << c.reply;
+        EXPECT_EQ(reply.text, c.reply);
+        EXPECT_EQ(rack.plugAsked, std::nullopt) << c.reply;
+        EXPECT_EQ(rack.pulled, std::nullopt) << c.reply;
+    }
+    // A serial with an escape is a serial; the reply shows it harmless.
+    RecordingRack rack;
+    EXPECT_EQ(runControlLine(rack, "plug serial=\x1b[31mRED").text,
+              "plugged in reader 5: /dev/hidraw4, serial \\x1B[31mRED\n");
+    EXPECT_EQ(rack.plugAsked, std::optional<std::string>("\x1b[31mRED"));
+}
+
 }  // namespace
 }  // namespace sim

@@ -73,6 +73,8 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "corvane: %s\n", choice.refusal.c_str());
             return kCannotStart;
         }
+        if (!choice.notOpened.empty())
+            std::fprintf(stderr, "corvane: %s. %s\n", choice.notOpened.c_str(), corvane::kAccessAdvice);
     }
     if (!displayProblem.empty()) {
         std::fprintf(stderr, "corvane: %s\n", displayProblem.c_str());
@@ -88,6 +90,7 @@ int main(int argc, char** argv)
     corvane::QtMessageBoxes messageBoxes;
     corvane::SystemClock clock;
     corvane::MainWindow window(*libraries, messageBoxes, clock);
+    window.nameConfiguredReader(choice.named);
     window.show();
     return application.exec();
 }

@@ -20,14 +20,21 @@ struct ReaderChoice {
     // Not empty: --reader named no single reader, and the window does not
     // open. A sentence for standard error.
     std::string refusal;
+    // With several readers attached, the one configured for the window's
+    // title: "reader 2 of 3: /dev/hidraw1, serial VR0002"; empty with one
+    // reader or none.
+    std::string named;
+    // Not empty: the reader --reader names cannot be opened now. A sentence
+    // for standard error: which, why, and what the window would answer.
+    std::string notOpened;
 };
 
 // The reader the selector text names, in corvanectl's reading of it.
 ReaderChoice readerNamed(reader::platform::HidPlatform& hid, const std::string& selector);
 
-// Asks which of several readers to configure; they are listed in the
-// order the libraries search, so the first is the one they would take.
-// Returns the index picked; Cancel picks the first.
+// Asks which of several readers to configure; they are listed as
+// corvanectl list numbers them, which --reader's positions refer to.
+// Returns the index picked.
 using ReaderQuestion = std::function<size_t(const std::vector<reader::ReaderInfo>&)>;
 
 // With several readers attached, the one the person picks; else none.

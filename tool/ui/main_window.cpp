@@ -73,6 +73,12 @@ MainWindow::MainWindow(ReaderLibraries& libraries, MessageBoxes& messageBoxes, H
     connectCommands();
 }
 
+void MainWindow::nameConfiguredReader(const std::string& named)
+{
+    if (named.empty()) return;
+    setWindowTitle(QString::fromLatin1(kWindowCaption) + QStringLiteral(" — ") + QString::fromStdString(named));
+}
+
 void MainWindow::buildComponents()
 {
     for (const Component& c : windowComponents()) {

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <string>
 
 #include "command_outlets.h"
 #include "host_services.h"
@@ -29,6 +30,11 @@ public:
                QWidget* parent = nullptr);
 
     const SelectionModel& model() const { return model_; }
+
+    // With several readers attached, names the one the window configures
+    // at the title's end ("reader 2 of 3: /dev/hidraw1"); empty: the title
+    // stays as it is.
+    void nameConfiguredReader(const std::string& named);
 
     // Waits about `milliseconds` while the window keeps handling messages.
     void waitProcessingMessages(int32_t milliseconds);

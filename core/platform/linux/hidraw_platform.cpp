@@ -250,14 +250,22 @@ std::vector<std::string> eventDevicePaths()
     return paths;
 }
 
-// Whether the input device above an event device reports key events
-// (EV_KEY in its capabilities): a reader's other input devices (a consumer
-// control, say) type nothing.
-bool sendsKeys(const std::string& eventPath)
+// Whether the input device above an event device can type a card number:
+// the digit keys and Enter are among its keys. A reader's other input
+// devices type none of them, though a consumer control sends key events
+// too (its volume keys).
+bool typesCardNumbers(const std::string& eventPath)
 {
-    constexpr unsigned long kKeyEvents = 1UL << 1;  // EV_KEY
-    const auto events = attributeText(parentOf(eventPath) + "/capabilities/ev");
-    return events && (std::strtoul(events->c_str(), nullptr, 16) & kKeyEvents) != 0;
+    // capabilities/key: words of hexadecimal, the lowest keys in the last;
+    // KEY_1 (2) to KEY_0 (11) and KEY_ENTER (28) are in it on any kernel.
+    constexpr unsigned long kDigitKeys = ((1UL << 10) - 1) << 2;
+    constexpr unsigned long kEnterKey = 1UL << 28;
+    constexpr unsigned long kCardKeys = kDigitKeys | kEnterKey;
+    const auto keys = attributeText(parentOf(eventPath) + "/capabilities/key");
+    if (!keys) return false;
+    const size_t lastWord = keys->find_last_of(' ');
+    const char* lowest = keys->c_str() + (lastWord == std::string::npos ? 0 : lastWord + 1);
+    return (std::strtoul(lowest, nullptr, 16) & kCardKeys) == kCardKeys;
 }
 
 }  // namespace
@@ -333,7 +341,7 @@ Result<std::optional<KeyboardInterface>> HidrawPlatform::keyboardInterface(const
         return std::optional<KeyboardInterface>();
     }
     for (const std::string& event : eventDevicePaths()) {
-        if (!event.starts_with(usb + "/") || !sendsKeys(event)) continue;
+        if (!event.starts_with(usb + "/") || !typesCardNumbers(event)) continue;
         return std::optional<KeyboardInterface>(KeyboardInterface{event, "/dev/input/" + lastComponent(event)});
     }
     return std::optional<KeyboardInterface>();
