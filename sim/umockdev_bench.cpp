@@ -391,6 +391,18 @@ bool ReaderBench::type(int number, const std::string& card)
     return writeEvents(testbed_, node.eventNode, *events);
 }
 
+bool ReaderBench::sendKeys(int number, const std::vector<KeyEvent>& events)
+{
+    if (!testbed_ || number < 0 || size_t(number) >= attached_.size()) return false;
+    Attached& node = *attached_[size_t(number)];
+    if (node.eventNode.empty()) return false;
+    {
+        std::lock_guard lock(node.mutex);
+        if (node.unplugged) return false;
+    }
+    return writeEvents(testbed_, node.eventNode, events);
+}
+
 bool ReaderBench::typeWhenGrabbed(int number, const std::string& card)
 {
     if (!testbed_ || number < 0 || size_t(number) >= attached_.size()) return false;

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "device_spec.h"
+#include "key_strokes.h"
 
 typedef struct _UMockdevTestbed UMockdevTestbed;
 
@@ -68,6 +69,10 @@ public:
     // exclusively (EVIOCGRAB), as a card tapped while it waits; cards wait
     // their turn, one per grab.
     bool typeWhenGrabbed(int number, const std::string& card);
+    // Sends key events on the keyboard interface as they are, for what a
+    // card's keys are not: the keypad's Enter, a held key's repeats, the
+    // kernel's SYN_DROPPED; false when there is none or it was pulled out.
+    bool sendKeys(int number, const std::vector<KeyEvent>& events);
     // Whether a program holds the keyboard interface exclusively.
     bool keyboardGrabbed(int number);
 

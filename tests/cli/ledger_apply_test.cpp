@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <fstream>
+#include <regex>
 #include <set>
 #include <thread>
 
@@ -343,6 +344,8 @@ TEST_F(LedgerApplyTest, RowsAreListedShownAndExported)
         {"unknown outcome", {"ledger", "list", "--ledger", ledger_, "--outcome", "done"}, "none of"},
         {"since no time", {"ledger", "list", "--ledger", ledger_, "--since", "yesterday"}, "no UTC date"},
         {"no ledger there", {"ledger", "list", "--ledger", folder_.path() + "/absent.sqlite"}, "no ledger there"},
+        {"export in no form", {"ledger", "export", "--ledger", ledger_}, "give --csv or --json"},
+        {"export in two forms", {"ledger", "export", "--csv", "--json", "--ledger", ledger_}, "excludes"},
     };
     for (const auto& c : refused) {
         SCOPED_TRACE(c.name);
@@ -427,8 +430,8 @@ TEST_F(LedgerQueryTest, SinceSelectsByTimeAndRefusesWhatIsNoTime)
         ASSERT_EQ(ran.status, 0) << ran.err;
         EXPECT_EQ(ran.json().size(), c.rows);
     }
-    for (const char* since : {"2026-13-01", "2026-02-30", "2026-03-01T24:00", "2026-03-01T08:60", "2026-3-1",
-                              "yesterday"}) {
+    for (const char* since : {"2026-13-01", "2026-02-30", "2026-03-01T24:00", "2026-03-01T08:60",
+                              "2026-03-01T08:00:60", "2026-3-1", "yesterday"}) {
         SCOPED_TRACE(since);
         const Ran ran = corvanectl({"ledger", "list", "--ledger", ledger_, "--since", since});
         EXPECT_EQ(ran.status, 1);
@@ -463,6 +466,175 @@ TEST_F(LedgerApplyTest, StoppedBeforeAnySettingLeavesAnInterruptedRow)
     EXPECT_EQ(held[0].attempt.serial, "SN-STOP");
     EXPECT_EQ(held[0].completion.outcome, ledger::Outcome::Interrupted);
     EXPECT_EQ(held[0].completion.exitStatus, 130);
+}
+
+// ledger list, show and export on both engines: rows written at known times
+// by the test's clock, picked by station, serial, outcome and --since (with
+// its Z or without), alone and together.
+TEST_F(LedgerQueryTest, EachFilterPicksItsRowsOnBothEngines)
+{
+    std::vector<std::string> ledgers{folder_.path() + "/filters.sqlite"};
+    if (testing_support::sharedCluster().started())
+        ledgers.push_back(testing_support::sharedCluster().locator(testing_support::sharedCluster().newDatabase()));
+    for (const std::string& locator : ledgers) {
+        SCOPED_TRACE(locator);
+        ledger_ = locator;
+        testing_support::FakeClock clock;  // 2026-03-01T08:00:00Z
+        auto opened = ledger::Ledger::open(ledger_, ledger::Access::Write, clock.function());
+        ASSERT_TRUE(opened) << opened.error().message;
+        ledger::Ledger& written = *opened.value();
+        const struct {
+            const char* station;
+            const char* serial;
+            std::optional<ledger::Outcome> outcome;  // none: left started
+        } rows[] = {
+            {"line-1", "SN1", ledger::Outcome::Configured},          // 08:00
+            {"line-10", "SN10", ledger::Outcome::Failed},            // 08:01
+            {"line-2", "SN2", ledger::Outcome::Interrupted},         // 08:02
+            {"line-1", "SN2", ledger::Outcome::AlreadyProvisioned},  // 08:03
+            {"line-1", "SN3", std::nullopt},                         // 08:04
+        };
+        for (const auto& row : rows) {
+            const ledger::Attempt attempt{row.serial, "1-1", "line.json", "aa"};
+            if (row.outcome)
+                ASSERT_FALSE(written.recordSkipped(row.station, attempt, {*row.outcome}));
+            else
+                ASSERT_TRUE(written.start(row.station, attempt));
+            clock.now += std::chrono::minutes(1);
+        }
+        const struct {
+            std::vector<std::string> args;
+            std::vector<std::string> serials;
+        } cases[] = {
+            {{"list"}, {"SN1", "SN10", "SN2", "SN2", "SN3"}},
+            {{"list", "--station", "line-1"}, {"SN1", "SN2", "SN3"}},
+            {{"list", "--serial", "SN1"}, {"SN1"}},
+            {{"list", "--outcome", "configured"}, {"SN1"}},
+            {{"list", "--outcome", "failed"}, {"SN10"}},
+            {{"list", "--outcome", "interrupted"}, {"SN2"}},
+            {{"list", "--outcome", "already provisioned"}, {"SN2"}},
+            {{"list", "--outcome", "started"}, {"SN3"}},
+            {{"list", "--since", "2026-03-01T08:02"}, {"SN2", "SN2", "SN3"}},
+            {{"list", "--since", "2026-03-01T08:02Z"}, {"SN2", "SN2", "SN3"}},
+            {{"list", "--since", "2026-03-01T08:02:00.001Z"}, {"SN2", "SN3"}},
+            {{"list", "--station", "line-1", "--since", "2026-03-01T08:01", "--outcome", "started"}, {"SN3"}},
+            {{"list", "--station", "line-1", "--serial", "SN2"}, {"SN2"}},
+            {{"show", "SN2"}, {"SN2", "SN2"}},
+            {{"export", "--json", "--station", "line-2"}, {"SN2"}},
+            {{"export", "--json", "--serial", "SN10", "--since", "2026-03-01"}, {"SN10"}},
+        };
+        for (const auto& c : cases) {
+            SCOPED_TRACE(::testing::PrintToString(c.args));
+            std::vector<std::string> args{"--json", "ledger"};
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            args.insert(args.end(), {"--ledger", ledger_});
+            const Ran ran = corvanectl(args);
+            ASSERT_EQ(ran.status, 0) << ran.err;
+            std::vector<std::string> serials;
+            for (const auto& row : ran.json()) serials.push_back(row.at("serial"));
+            EXPECT_EQ(serials, c.serials);
+        }
+    }
+}
+
+// What the row of a reader configured with an asset number says, field by
+// field, as JSON, as CSV, and in ledger list and show.
+TEST_F(LedgerApplyTest, ARowSaysTheSameInEveryForm)
+{
+    attach({}, "SN1");
+    const Ran ran = apply({"--asset-number", "1000"});
+    ASSERT_EQ(ran.status, 0) << ran.err;
+    const Ran exported = corvanectl({"ledger", "export", "--json", "--ledger", ledger_});
+    ASSERT_EQ(exported.status, 0) << exported.err;
+    ASSERT_EQ(exported.json().size(), 1u);
+    const nlohmann::json row = exported.json()[0];
+    const std::string started = row.at("started_at"), finished = row.at("finished_at");
+    const std::regex utcTime(R"(\d{4}-\d\d-\d\dT\d\d:\d\d:\d\d\.\d{3}Z)");
+    EXPECT_TRUE(std::regex_match(started, utcTime)) << started;
+    EXPECT_TRUE(std::regex_match(finished, utcTime)) << finished;
+    EXPECT_LE(started, finished);
+    const nlohmann::json expected = {
+        {"id", 1},
+        {"station", "line-1"},
+        {"started_at", started},
+        {"finished_at", finished},
+        {"serial", "SN1"},
+        {"usb_path", corvanectl({"--json", "list"}).json()[0].at("usb_path")},
+        {"firmware", "VR-1.0.0"},
+        {"profile", profile_},
+        // SHA-256 of the profile as canonical JSON, {"mode":"hf","prefix":true}.
+        {"profile_sha256", "eb5264fe35b623eaf763e0c9b616ad4a32008b20962dc8e60160691f518525eb"},
+        {"outcome", "configured"},
+        {"settings", {{"mode", "hf"}, {"prefix", true}}},
+        {"error", nullptr},
+        {"exit_status", 0},
+        {"duration_ms", row.at("duration_ms")},
+        {"asset_number", 1000},
+    };
+    EXPECT_EQ(row, expected);
+    EXPECT_GE(row.at("duration_ms").get<int64_t>(), 200);  // the firmware request's answer wait at least
+
+    const Ran csv = corvanectl({"ledger", "export", "--csv", "--ledger", ledger_});
+    const std::string line = csv.out.substr(csv.out.find("\r\n") + 2);
+    EXPECT_EQ(line, "1,line-1," + started + "," + finished + ",SN1," + expected["usb_path"].get<std::string>() +
+                        ",VR-1.0.0," + profile_ +
+                        ",eb5264fe35b623eaf763e0c9b616ad4a32008b20962dc8e60160691f518525eb,configured,"
+                        "\"{\"\"mode\"\":\"\"hf\"\",\"\"prefix\"\":true}\",,0," +
+                        std::to_string(row.at("duration_ms").get<int64_t>()) + ",1000\r\n");
+    const std::string listed = started + "  line-1  serial SN1  " + profile_ + "  configured  asset 1000\n";
+    EXPECT_EQ(corvanectl({"ledger", "list", "--ledger", ledger_}).out, listed);
+    EXPECT_EQ(corvanectl({"ledger", "show", "SN1", "--ledger", ledger_}).out, listed);
+}
+
+// A reader that acknowledges each setting but keeps its own: its row is
+// failed with status 4 and its reason, and holds the settings as read back,
+// not as the profile asked; without read-back (--no-verify) it holds none.
+// The data block is always read back: an asset number it does not keep
+// fails the reader, and the row keeps the number (it is never handed out
+// again).
+TEST_F(LedgerApplyTest, ARowHoldsWhatWasReadBackNotWhatWasAsked)
+{
+    const struct {
+        const char* name;
+        const char* profile;
+        std::vector<std::string> extra;
+        const char* outcome;
+        int exitStatus;
+        const char* error;
+        nlohmann::json settings;
+        nlohmann::json assetNumber = nullptr;
+    } cases[] = {
+        {"mode", R"({"mode": "hf"})", {}, "failed", 4, ": the mode read back differs", {{"mode", "dual"}}},
+        {"prefix before mode", R"({"mode": "hf", "prefix": true})", {}, "failed", 4,
+         ": the prefix read back differs", {{"prefix", false}}},
+        {"formats", R"({"ic_formats": ["MFV", "MFL"]})", {}, "failed", 4, ": ic_formats read back differ",
+         {{"ic_formats", {"MFD"}}}},
+        {"not read back", R"({"mode": "hf"})", {"--no-verify"}, "configured", 0, "", nullptr},
+        {"asset number", R"({"mode": "hf"})", {"--no-verify", "--asset-number", "7"}, "failed", 4,
+         ": the data block read back differs", nullptr, 7},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ledger_ = folder_.path() + "/" + c.name + ".sqlite";
+        std::ofstream(profile_) << c.profile;
+        const std::string serial = std::string("SN-") + c.name;
+        attach({}, serial, sim::ReaderFault::KeepsSettings);
+        std::vector<std::string> extra{"--reader", serial};
+        extra.insert(extra.end(), c.extra.begin(), c.extra.end());
+        EXPECT_EQ(apply(extra).status, c.exitStatus);
+        const Ran exported = corvanectl({"ledger", "export", "--json", "--ledger", ledger_});
+        ASSERT_EQ(exported.status, 0) << exported.err;
+        ASSERT_EQ(exported.json().size(), 1u);
+        const nlohmann::json row = exported.json()[0];
+        EXPECT_EQ(row.at("outcome"), c.outcome);
+        EXPECT_EQ(row.at("exit_status"), c.exitStatus);
+        if (*c.error)
+            EXPECT_THAT(row.at("error").get<std::string>(), HasSubstr(c.error));
+        else
+            EXPECT_TRUE(row.at("error").is_null()) << row.at("error");
+        EXPECT_EQ(row.at("settings"), c.settings);
+        EXPECT_EQ(row.at("asset_number"), c.assetNumber);
+    }
 }
 
 }  // namespace

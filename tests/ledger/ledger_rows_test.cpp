@@ -315,6 +315,57 @@ TEST_P(LedgerRows, FiltersSelectRows)
     }
 }
 
+// Each filter takes its value exactly: not a station, serial or outcome
+// that sorts after it or merely starts with it; --since from that very
+// millisecond on.
+TEST_P(LedgerRows, EachFilterTakesExactlyItsValue)
+{
+    auto ledger = open(newLocator());
+    ASSERT_TRUE(ledger);
+    const struct {
+        const char* station;
+        const char* serial;
+        std::optional<Outcome> outcome;  // none: left started
+    } written[] = {
+        {"line-1", "SN1", Outcome::Configured},         // 08:00:00.000
+        {"line-10", "SN10", Outcome::Failed},           // 08:00:00.001
+        {"line-2", "SN2", Outcome::Interrupted},        // 08:00:00.002
+        {"line-1", "SN2", Outcome::AlreadyProvisioned}, // 08:00:00.003
+        {"line-1", "SN3", std::nullopt},                // 08:00:00.004
+    };
+    for (const auto& row : written) {
+        if (row.outcome)
+            ASSERT_FALSE(ledger->recordSkipped(row.station, attempt(row.serial), {*row.outcome}));
+        else
+            ASSERT_TRUE(ledger->start(row.station, attempt(row.serial)));
+        clock_.now += 1ms;
+    }
+    const struct {
+        const char* name;
+        RowFilter filter;
+        std::vector<std::string> serials;
+    } cases[] = {
+        {"station", {"", "line-1"}, {"SN1", "SN2", "SN3"}},
+        {"station sorting after", {"", "line-10"}, {"SN10"}},
+        {"serial", {"", "", "SN1"}, {"SN1"}},
+        {"serial of two rows", {"", "", "SN2"}, {"SN2", "SN2"}},
+        {"configured", {"", "", "", Outcome::Configured}, {"SN1"}},
+        {"failed", {"", "", "", Outcome::Failed}, {"SN10"}},
+        {"interrupted", {"", "", "", Outcome::Interrupted}, {"SN2"}},
+        {"already provisioned", {"", "", "", Outcome::AlreadyProvisioned}, {"SN2"}},
+        {"started", {"", "", "", Outcome::Started}, {"SN3"}},
+        {"since the millisecond", {"2026-03-01T08:00:00.002"}, {"SN2", "SN2", "SN3"}},
+        {"since the millisecond after", {"2026-03-01T08:00:00.003"}, {"SN2", "SN3"}},
+        {"station and since", {"2026-03-01T08:00:00.001", "line-1"}, {"SN2", "SN3"}},
+        {"serial and outcome", {"", "", "SN2", Outcome::Interrupted}, {"SN2"}},
+    };
+    for (const auto& c : cases) {
+        const auto rows = ledger->rows(c.filter);
+        ASSERT_TRUE(rows) << rows.error().message;
+        EXPECT_EQ(serials(*rows), c.serials) << c.name;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Engines, LedgerRows, ::testing::Values(Engine::Sqlite, Engine::Postgres),
                          testing_support::engineName);
 

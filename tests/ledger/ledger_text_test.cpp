@@ -112,6 +112,35 @@ TEST(RowExport, JsonKeepsSettingsAsAnObject)
     EXPECT_TRUE(list[0]["asset_number"].is_null());
 }
 
+// The line `ledger list` and `ledger show` print for a row: start time,
+// station, serial ("-" for none), profile, outcome, then the asset number
+// and the error when there are any.
+TEST(RowExport, LineSaysEachFieldOfTheRow)
+{
+    const auto row = [](const char* serial, Outcome outcome, std::optional<int64_t> asset, const char* error) {
+        Row made;
+        made.station = "line-1";
+        made.startedAt = "2026-03-01T08:00:00.000Z";
+        made.attempt = {serial, "1-2", "line.json", "ab"};
+        made.completion = {outcome, "V1", "", error, 4};
+        made.assetNumber = asset;
+        return made;
+    };
+    const struct {
+        Row row;
+        const char* line;
+    } cases[] = {
+        {row("SN1", Outcome::Configured, 1000, ""),
+         "2026-03-01T08:00:00.000Z  line-1  serial SN1  line.json  configured  asset 1000"},
+        {row("SN2", Outcome::Failed, std::nullopt, "/dev/hidraw1: the mode read back differs"),
+         "2026-03-01T08:00:00.000Z  line-1  serial SN2  line.json  failed: /dev/hidraw1: the mode read back differs"},
+        {row("SN3", Outcome::Failed, 1001, "pulled out"),
+         "2026-03-01T08:00:00.000Z  line-1  serial SN3  line.json  failed  asset 1001: pulled out"},
+        {row("", Outcome::Started, std::nullopt, ""), "2026-03-01T08:00:00.000Z  line-1  serial -  line.json  started"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lineOf(c.row), c.line);
+}
+
 TEST(AssetBlock, HoldsTheNumberAsZeroPaddedDecimal)
 {
     const struct {
