@@ -206,6 +206,56 @@ TEST_F(LedgerApplyTest, BadLedgerStopsBeforeAnyReaderIsTouched)
     EXPECT_TRUE(reader(0).requests().empty());
 }
 
+// An empty or blank value names nothing: `--ledger "$LEDGER"` with the
+// variable unset configured the reader and recorded no row. Each option
+// that names something refuses it as bad input, before any reader or
+// ledger is touched, and says which option it was.
+TEST_F(LedgerApplyTest, EmptyOrBlankNamesAreBadInput)
+{
+    attachMany(2);
+    ASSERT_TRUE(ledger::Ledger::open(ledger_, ledger::Access::Write));
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        const char* message;
+    } cases[] = {
+        {"apply, empty ledger", {"--reader", "1", "apply", profile_, "--ledger", ""}, "--ledger: an empty text names no ledger"},
+        {"apply --all, blank ledger", {"--all", "apply", profile_, "--ledger", " "},
+         "--ledger: a blank text names no ledger"},
+        {"asset numbers, empty ledger", {"--reader", "SN1", "apply", profile_, "--ledger", "", "--asset-number", "1"},
+         "--ledger: an empty text names no ledger"},
+        {"empty station", {"--reader", "2", "apply", profile_, "--ledger", ledger_, "--station", ""},
+         "--station: an empty text names no station"},
+        {"blank station", {"--all", "apply", profile_, "--ledger", ledger_, "--station", "\t "},
+         "--station: a blank text names no station"},
+        {"empty profile file", {"apply", "", "--ledger", ledger_}, "apply: an empty text names no profile"},
+        {"blank reader", {"--reader", " ", "apply", profile_}, "--reader: a blank text names no reader"},
+        {"list, empty ledger", {"ledger", "list", "--ledger", ""}, "--ledger: an empty text names no ledger"},
+        {"list, empty station", {"ledger", "list", "--ledger", ledger_, "--station", ""},
+         "--station: an empty text names no station"},
+        {"list, empty serial", {"ledger", "list", "--ledger", ledger_, "--serial", ""},
+         "--serial: an empty text names no serial"},
+        {"export, blank outcome", {"ledger", "export", "--json", "--ledger", ledger_, "--outcome", " "},
+         "--outcome: a blank text names no outcome"},
+        {"list, empty since", {"ledger", "list", "--ledger", ledger_, "--since", ""},
+         "--since: an empty text names no time"},
+        {"show, blank serial", {"ledger", "show", " ", "--ledger", ledger_}, "ledger show: give the reader's serial"},
+        {"scan, empty layout", {"scan", "--layout", ""}, "--layout: an empty text names no keyboard layout"},
+        {"scan, blank variant", {"scan", "--layout", "us", "--variant", " "},
+         "--variant: a blank text names no layout variant"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Ran ran = corvanectl(c.args);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_EQ(ran.out, "");
+        EXPECT_EQ(ran.err, std::string("corvanectl: ") + c.message + "\n");
+    }
+    EXPECT_TRUE(reader(0).requests().empty());
+    EXPECT_TRUE(reader(1).requests().empty());
+    EXPECT_TRUE(rows().empty());
+}
+
 // A ledger that stops taking rows (a trigger stands in for a full disk)
 // stops apply with exit 5: before the row, the reader is left untouched;
 // after the configuration, the reader in hand is named.
