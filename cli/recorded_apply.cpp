@@ -119,6 +119,12 @@ ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, Ledg
         }
         ledger::Completion completion;
         outcome = configure(steps, change, verify, stop, assetNumber, completion);
+        // No serial, no history: it may have been configured before.
+        if (session.once && attempt.serial.empty() && !outcome.fault) {
+            outcome.result["recognised"] = false;
+            outcome.text.insert(outcome.text.size() - 1,
+                                "; it has no serial, so --once cannot tell whether it was configured before");
+        }
         if (outcome.fault) {
             completion.outcome = outcome.fault.status == ExitStatus::Interrupted ? ledger::Outcome::Interrupted
                                                                                   : ledger::Outcome::Failed;

@@ -40,6 +40,8 @@ public:
     // A row for a reader left alone, started and finished at once.
     Status recordSkipped(const std::string& station, const Attempt& attempt, const Completion& completion);
 
+    // Whether the reader's latest row that touched it is configured with
+    // this profile (--once).
     Result<bool> holdsConfigured(const std::string& serial, const std::string& profileSha256);
     Result<std::vector<Row>> takeInterrupted(const std::string& station);
     Result<std::vector<Row>> rows(const RowFilter& filter);

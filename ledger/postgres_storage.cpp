@@ -118,11 +118,11 @@ public:
 
     Result<bool> holdsConfigured(const std::string& serial, const std::string& profileSha256) override
     {
-        Answer answer = run("SELECT 1 FROM provisioning WHERE serial = $1 AND profile_sha256 = $2 "
-                            "AND outcome = 'configured' LIMIT 1",
+        Answer answer = run("SELECT outcome = 'configured' AND profile_sha256 = $2 FROM provisioning "
+                            "WHERE serial = $1 AND outcome <> 'already provisioned' ORDER BY id DESC LIMIT 1",
                             {serial, profileSha256});
         if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) return lost("looking up a serial");
-        return PQntuples(answer.get()) > 0;
+        return PQntuples(answer.get()) > 0 && PQgetvalue(answer.get(), 0, 0)[0] == 't';
     }
 
     Result<std::vector<Row>> markInterrupted(const std::string& station) override

@@ -147,13 +147,13 @@ public:
 
     Result<bool> holdsConfigured(const std::string& serial, const std::string& profileSha256) override
     {
-        Statement query(db_, "SELECT 1 FROM provisioning WHERE serial = ? AND profile_sha256 = ? "
-                             "AND outcome = 'configured' LIMIT 1");
-        query.bind(1, serial);
-        query.bind(2, profileSha256);
+        Statement query(db_, "SELECT outcome = 'configured' AND profile_sha256 = ? FROM provisioning "
+                             "WHERE serial = ? AND outcome <> 'already provisioned' ORDER BY id DESC LIMIT 1");
+        query.bind(1, profileSha256);
+        query.bind(2, serial);
         const int stepped = query.step();
         if (stepped != SQLITE_ROW && stepped != SQLITE_DONE) return lost("looking up a serial");
-        return stepped == SQLITE_ROW;
+        return stepped == SQLITE_ROW && query.number(0) == 1;
     }
 
     Result<std::vector<Row>> markInterrupted(const std::string& station) override

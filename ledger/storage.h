@@ -53,7 +53,9 @@ public:
     // transaction.
     virtual Status complete(const std::vector<CompletedRow>& rows) = 0;
 
-    // Whether a row holds this serial configured with this profile.
+    // Whether the serial's latest row that touched the reader (any but
+    // "already provisioned") is configured with this profile: what the
+    // reader holds now, as far as the ledger knows.
     virtual Result<bool> holdsConfigured(const std::string& serial, const std::string& profileSha256) = 0;
 
     // Turns the station's "started" rows into "interrupted" and returns them.

@@ -119,6 +119,51 @@ TEST_F(LedgerApplyTest, OnceLeavesProvisionedReadersAlone)
                                                   "already provisioned", "configured", "configured"}));
 }
 
+// --once goes by what the reader holds: configured with A, then with B,
+// it holds B, and `apply A --once` configures it (it said "already
+// provisioned" and left B in the reader).
+TEST_F(LedgerApplyTest, OnceConfiguresAReaderWhoseLatestProfileIsAnother)
+{
+    const sim::VirtualReader& attached = attach({}, "SN1");
+    const std::string other = folder_.path() + "/other.json";
+    std::ofstream(other) << R"({"mode": "dual", "prefix": false})";
+    ASSERT_EQ(apply({}).status, 0);
+    const sim::ReaderSettings holdingA = attached.settings();
+    ASSERT_EQ(corvanectl({"apply", other, "--ledger", ledger_, "--station", "line-1"}).status, 0);
+    ASSERT_NE(attached.settings().mode, holdingA.mode);
+
+    const Ran again = apply({"--once"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_EQ(again.out, "configured and verified\n");
+    EXPECT_EQ(attached.settings().mode, holdingA.mode);
+    EXPECT_EQ(attached.settings().enter, holdingA.enter);
+    EXPECT_EQ(apply({"--once"}).out, "already provisioned\n");
+}
+
+// A reader without a serial cannot be told from another, so --once cannot
+// know whether it was configured before: it is configured, and its line
+// and its JSON say why (it was configured again without a word).
+TEST_F(LedgerApplyTest, OnceSaysAReaderWithoutASerialCannotBeRecognised)
+{
+    attach({}, "SN1");
+    sim::VirtualReader& anonymous = attach({}, "");
+    ASSERT_EQ(apply({"--all", "--once"}).status, 0);
+    const size_t requestsBefore = anonymous.requests().size();
+
+    const Ran again = apply({"--all", "--once"});
+    EXPECT_EQ(again.status, 0) << again.err;
+    EXPECT_THAT(again.out, HasSubstr("/dev/hidraw0 (serial SN1): already provisioned\n"));
+    EXPECT_THAT(again.out, HasSubstr("/dev/hidraw1: configured and verified; it has no serial, so --once "
+                                     "cannot tell whether it was configured before\n"));
+    EXPECT_GT(anonymous.requests().size(), requestsBefore);
+    const Ran json = apply({"--json", "--reader", "2", "--once"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    EXPECT_EQ(json.json()["recognised"], false);
+    EXPECT_EQ(json.json()["configured"], true);
+    const Ran known = apply({"--json", "--reader", "1"});
+    EXPECT_FALSE(known.json().contains("recognised"));
+}
+
 // Each reader's data block holds the number its row holds; none repeats.
 TEST_F(LedgerApplyTest, AssetNumbersAreWrittenIntoTheBlockAndTheRow)
 {

@@ -110,6 +110,52 @@ TEST_P(LedgerRows, OnlyAConfiguredRowWithTheSameProfileCounts)
     }
 }
 
+// --once asks what the reader holds: its latest row that touched it. A
+// reader configured with h1, then with h2, holds h2; one that failed or
+// was stopped after h1 holds neither for sure. Rows of readers left alone
+// sent nothing, so they change nothing.
+TEST_P(LedgerRows, OnceGoesByTheLatestRowThatTouchedTheReader)
+{
+    auto ledger = open(newLocator());
+    ASSERT_TRUE(ledger);
+    using History = std::vector<std::pair<const char*, Outcome>>;
+    const struct {
+        const char* name;
+        History history;
+        bool held;
+    } cases[] = {
+        {"configured", {{"h1", Outcome::Configured}}, true},
+        {"then another profile", {{"h1", Outcome::Configured}, {"h2", Outcome::Configured}}, false},
+        {"another profile, then this", {{"h2", Outcome::Configured}, {"h1", Outcome::Configured}}, true},
+        {"then failed", {{"h1", Outcome::Configured}, {"h1", Outcome::Failed}}, false},
+        {"then interrupted", {{"h1", Outcome::Configured}, {"h1", Outcome::Interrupted}}, false},
+        {"then started elsewhere", {{"h1", Outcome::Configured}, {"h1", Outcome::Started}}, false},
+        {"then left alone",
+         {{"h1", Outcome::Configured}, {"h1", Outcome::AlreadyProvisioned}, {"h2", Outcome::AlreadyProvisioned}},
+         true},
+        {"never", {}, false},
+    };
+    int readers = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string serial = "SN" + std::to_string(++readers);
+        for (const auto& [hash, outcome] : c.history) {
+            if (outcome == Outcome::AlreadyProvisioned) {
+                ASSERT_FALSE(ledger->recordSkipped("s", attempt(serial, hash), {outcome}));
+                continue;
+            }
+            const auto row = ledger->start("s", attempt(serial, hash));
+            ASSERT_TRUE(row);
+            if (outcome != Outcome::Started) {
+                ASSERT_FALSE(ledger->finish(*row, {outcome}));
+            }
+        }
+        const auto held = ledger->holdsConfigured(serial, "h1");
+        ASSERT_TRUE(held) << held.error().message;
+        EXPECT_EQ(*held, c.held);
+    }
+}
+
 // Numbers start at START, go up, skip what a failed reader took and never
 // repeat, even when a later run asks for a lower START.
 TEST_P(LedgerRows, AssetNumbersGoUpFromStartAndNeverRepeat)
