@@ -47,16 +47,19 @@ std::string namesOf(const Settings& settings)
     return names;
 }
 
-// "the ID formats written and read back; the mode not written"
-std::string whatWasWritten(const Settings& written, const Settings& change, bool verified)
+// "the ID formats written and read back; the mode, the data block not written"
+std::string whatWasWritten(const Settings& written, const Settings& change, bool verified,
+                           const std::string& writtenAfter)
 {
     Settings rest;
     for (FormatList list : kLists)
         if (!written.formats(list)) rest.formats(list) = change.formats(list);
     if (!written.prefix) rest.prefix = change.prefix;
     if (!written.mode) rest.mode = change.mode;
+    std::string left = namesOf(rest);
+    if (!writtenAfter.empty()) left += (left.empty() ? "" : ", ") + writtenAfter;
     const std::string done = namesOf(written) + (verified ? " written and read back" : " written");
-    return (written.empty() ? std::string("nothing written") : done) + "; " + namesOf(rest) + " not written";
+    return (written.empty() ? std::string("nothing written") : done) + "; " + left + " not written";
 }
 
 }  // namespace
@@ -140,14 +143,16 @@ Fault verifySettings(Steps& steps, const Settings& change, Settings* readBack)
     return {};
 }
 
-Fault applySettings(Steps& steps, const Settings& change, bool verify, const StopCheck& stop, Settings* readBack)
+Fault applySettings(Steps& steps, const Settings& change, bool verify, const StopCheck& stop, Settings* readBack,
+                    const std::string& writtenAfter)
 {
     Settings written;
     if (Fault fault = writeSettings(steps, change, stop, written)) return fault;
     if (verify)
         if (Fault fault = verifySettings(steps, written, readBack)) return fault;
-    if (written != change)
-        return {ExitStatus::Interrupted, steps.node() + ": stopped; " + whatWasWritten(written, change, verify)};
+    if (written != change || (!writtenAfter.empty() && stop && stop()))
+        return {ExitStatus::Interrupted,
+                steps.node() + ": stopped; " + whatWasWritten(written, change, verify, writtenAfter)};
     return {};
 }
 

@@ -67,10 +67,19 @@ Result<RowId> Ledger::start(const std::string& station, const Attempt& attempt)
     return row;
 }
 
-Result<int64_t> Ledger::assignAssetNumber(RowId row, int64_t start)
+Result<int64_t> Ledger::takeAssetNumber(int64_t start)
 {
     std::lock_guard lock(storageMutex_);
-    return storage_->allocateAssetNumber(row, start);
+    return storage_->allocateAssetNumber(start);
+}
+
+Result<std::optional<int64_t>> Ledger::assetNumberOf(const std::string& serial)
+{
+    auto held = rows({.serial = serial});
+    if (!held) return held.error();
+    for (auto row = held->rbegin(); row != held->rend(); ++row)
+        if (row->assetNumber) return row->assetNumber;
+    return std::optional<int64_t>();
 }
 
 Status Ledger::finish(RowId row, const Completion& completion)

@@ -35,7 +35,11 @@ public:
     const std::string& shownName() const { return shownName_; }
 
     Result<RowId> start(const std::string& station, const Attempt& attempt);
-    Result<int64_t> assignAssetNumber(RowId row, int64_t start);
+    // The next asset number, at least start; taken before the reader's row
+    // is started, so that when none is left no row is written.
+    Result<int64_t> takeAssetNumber(int64_t start);
+    // The asset number the serial's latest row that holds one recorded.
+    Result<std::optional<int64_t>> assetNumberOf(const std::string& serial);
     Status finish(RowId row, const Completion& completion);
     // A row for a reader left alone, started and finished at once.
     Status recordSkipped(const std::string& station, const Attempt& attempt, const Completion& completion);

@@ -77,7 +77,7 @@ public:
         return ids;
     }
 
-    Result<int64_t> allocateAssetNumber(RowId row, int64_t start) override
+    Result<int64_t> allocateAssetNumber(int64_t start) override
     {
         // The UPDATE locks the counter's row until COMMIT: a second station
         // waits and then reads the value this one left.
@@ -92,9 +92,6 @@ public:
         if (PQresultStatus(taken.get()) != PGRES_TUPLES_OK || PQntuples(taken.get()) != 1)
             return rollBack("taking an asset number");
         const int64_t number = std::stoll(PQgetvalue(taken.get(), 0, 0));
-        Answer recorded = run("UPDATE provisioning SET asset_number = $1 WHERE id = $2",
-                              {std::to_string(number), std::to_string(row)});
-        if (PQresultStatus(recorded.get()) != PGRES_COMMAND_OK) return rollBack("recording an asset number");
         if (!command("COMMIT")) return rollBack("taking an asset number");
         return number;
     }
@@ -106,10 +103,14 @@ public:
         for (const CompletedRow& row : rows) {
             const Completion& completion = row.completion;
             Answer answer = run("UPDATE provisioning SET outcome = $1, finished_at = $2, duration_ms = $3, "
-                                "firmware = $4, settings = $5, error = $6, exit_status = $7 WHERE id = $8",
+                                "firmware = $4, settings = $5, error = $6, exit_status = $7, asset_number = $8 "
+                                "WHERE id = $9",
                                 {nameOf(completion.outcome), row.finishedAt, std::to_string(row.durationMs),
                                  orNull(completion.firmware), orNull(completion.settings), orNull(completion.error),
-                                 std::to_string(completion.exitStatus), std::to_string(row.row)});
+                                 std::to_string(completion.exitStatus),
+                                 completion.assetNumber ? std::optional(std::to_string(*completion.assetNumber))
+                                                        : std::nullopt,
+                                 std::to_string(row.row)});
             if (PQresultStatus(answer.get()) != PGRES_COMMAND_OK) return rollBack("completing a row");
         }
         if (!command("COMMIT")) return rollBack("completing a row");

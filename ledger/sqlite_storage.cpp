@@ -26,6 +26,13 @@ public:
         sqlite3_bind_text(statement_, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
     }
     void bind(int index, int64_t number) { sqlite3_bind_int64(statement_, index, number); }
+    void bindNullIfNone(int index, const std::optional<int64_t>& number)
+    {
+        if (number)
+            bind(index, *number);
+        else
+            sqlite3_bind_null(statement_, index);
+    }
     void bindNullIfEmpty(int index, const std::string& text)
     {
         if (text.empty())
@@ -99,7 +106,7 @@ public:
         return ids;
     }
 
-    Result<int64_t> allocateAssetNumber(RowId row, int64_t start) override
+    Result<int64_t> allocateAssetNumber(int64_t start) override
     {
         // BEGIN IMMEDIATE takes the write lock before the counter is read, so
         // two stations on one file never read the same value.
@@ -116,10 +123,6 @@ public:
         if (stepped != SQLITE_ROW) return rollBack("taking an asset number");
         const int64_t number = take.number(0);
         if (take.step() != SQLITE_DONE) return rollBack("taking an asset number");
-        Statement record(db_, "UPDATE provisioning SET asset_number = ? WHERE id = ?");
-        record.bind(1, number);
-        record.bind(2, row);
-        if (record.step() != SQLITE_DONE) return rollBack("recording an asset number");
         if (!exec("COMMIT")) return rollBack("taking an asset number");
         return number;
     }
@@ -130,7 +133,7 @@ public:
         for (const CompletedRow& row : rows) {
             Statement update(db_,
                              "UPDATE provisioning SET outcome = ?, finished_at = ?, duration_ms = ?, firmware = ?, "
-                             "settings = ?, error = ?, exit_status = ? WHERE id = ?");
+                             "settings = ?, error = ?, exit_status = ?, asset_number = ? WHERE id = ?");
             update.bind(1, std::string(nameOf(row.completion.outcome)));
             update.bind(2, row.finishedAt);
             update.bind(3, row.durationMs);
@@ -138,7 +141,8 @@ public:
             update.bindNullIfEmpty(5, row.completion.settings);
             update.bindNullIfEmpty(6, row.completion.error);
             update.bind(7, int64_t(row.completion.exitStatus));
-            update.bind(8, row.row);
+            update.bindNullIfNone(8, row.completion.assetNumber);
+            update.bind(9, row.row);
             if (update.step() != SQLITE_DONE) return rollBack("completing a row");
         }
         if (!exec("COMMIT")) return rollBack("completing a row");

@@ -45,12 +45,13 @@ public:
     // returns their ids in the same order.
     virtual Result<std::vector<RowId>> insertStarted(const std::vector<StartedRow>& rows) = 0;
 
-    // Takes the next asset number, at least start, and records it in the row;
-    // a number is never handed out twice, even when its reader then fails.
-    virtual Result<int64_t> allocateAssetNumber(RowId row, int64_t start) = 0;
+    // Takes the next asset number, at least start; a number is never handed
+    // out twice, even when its reader then fails. A row records it only once
+    // it is in the reader (Completion::assetNumber).
+    virtual Result<int64_t> allocateAssetNumber(int64_t start) = 0;
 
-    // Writes the rows' outcomes, end times and durations, all in one
-    // transaction.
+    // Writes the rows' outcomes, end times, durations and asset numbers, all
+    // in one transaction.
     virtual Status complete(const std::vector<CompletedRow>& rows) = 0;
 
     // Whether the serial's latest row that touched the reader (any but

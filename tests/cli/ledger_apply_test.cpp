@@ -182,6 +182,107 @@ TEST_F(LedgerApplyTest, AssetNumbersAreWrittenIntoTheBlockAndTheRow)
     EXPECT_EQ(numbers, (std::set<int64_t>{1000, 1001, 1002}));
 }
 
+// A row holds an asset number only once the reader holds it. Stopped by
+// Ctrl-C or SIGTERM before the data block is written, the reader's row is
+// "interrupted" without a number and its message lists the data block as
+// not written, whether the stop came before the first setting or after the
+// last.
+TEST_F(LedgerApplyTest, AStopBeforeTheDataBlockLeavesNoAssetNumberInTheRow)
+{
+    const struct {
+        const char* name;
+        bool beforeAnySetting;  // else once the mode, the last setting, is in the reader
+        const char* message;
+    } cases[] = {
+        {"before any setting", true, "stopped; nothing written; the prefix, the mode, the data block not written"},
+        {"after the last setting", false,
+         "stopped; the prefix, the mode written and read back; the data block not written"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ledger_ = folder_.path() + "/" + c.name + ".sqlite";
+        sim::VirtualReader& attached = attach({}, "SN-STOP");
+        int stop[2];
+        ASSERT_EQ(::pipe(stop), 0);
+        const char byte = 1;
+        if (c.beforeAnySetting) {
+            ASSERT_EQ(::write(stop[1], &byte, 1), 1);
+        }
+        // The mode is answered 0.2 s after it is taken: the stop is there
+        // long before the next check, which comes after its read-back.
+        std::jthread signaller([&](std::stop_token done) {
+            while (!c.beforeAnySetting && !done.stop_requested() && attached.settings().mode != uint8_t(reader::Mode::Hf))
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (!c.beforeAnySetting && !done.stop_requested()) {
+                EXPECT_EQ(::write(stop[1], &byte, 1), 1);
+            }
+        });
+        std::vector<std::string> args{"corvanectl", "apply", profile_, "--ledger", ledger_, "--asset-number", "1000"};
+        std::vector<const char*> argv;
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        std::istringstream in;
+        std::ostringstream out, err;
+        Streams streams{in, out, err, stop[0]};
+        const int status = corvanectl::run(int(argv.size()), argv.data(), streams);
+        signaller.request_stop();
+        signaller.join();
+        ::close(stop[0]);
+        ::close(stop[1]);
+
+        EXPECT_EQ(status, 130);
+        EXPECT_THAT(err.str(), ::testing::EndsWith(std::string(c.message) + "\n"));
+        EXPECT_EQ(attached.settings().block, std::vector<uint8_t>(20, 0));
+        const auto held = rows();
+        ASSERT_EQ(held.size(), 1u);
+        EXPECT_EQ(held[0].completion.outcome, ledger::Outcome::Interrupted);
+        EXPECT_EQ(held[0].assetNumber, std::nullopt);
+        bench_.unplug(numbers_.back());
+    }
+}
+
+// When every asset number is handed out, no reader is touched and no row
+// is written: a "started" row left behind was named "interrupted:
+// configuration unknown" at the next start, for a reader never touched.
+TEST_F(LedgerApplyTest, ExhaustedAssetNumbersWriteNoRowAndSaySo)
+{
+    const sim::VirtualReader& attached = attach({}, "SN1");
+    ASSERT_TRUE(ledger::Ledger::open(ledger_, ledger::Access::Write));
+    sqlite("UPDATE asset_counter SET next_number = 9223372036854775807");
+    const Ran ran = apply({"--asset-number", "1"});
+    EXPECT_EQ(ran.status, 5);
+    EXPECT_THAT(ran.err, HasSubstr("/dev/hidraw0: not configured, no row written: " + ledger_ +
+                                   ": every asset number up to 9223372036854775806 has been handed out"));
+    EXPECT_TRUE(attached.requests().empty());
+    EXPECT_TRUE(rows().empty());
+    EXPECT_THAT(apply({}).err, Not(HasSubstr("interrupted")));
+}
+
+// A reader numbered before and numbered again (no --once) gets a new
+// number; its line says which number it had, from the ledger.
+TEST_F(LedgerApplyTest, ANewAssetNumberNamesTheOneTheReaderHad)
+{
+    attachMany(2);
+    const Ran first = apply({"--reader", "SN1", "--asset-number", "1000"});
+    ASSERT_EQ(first.status, 0) << first.err;
+    EXPECT_EQ(first.out, "configured and verified, asset number 1000\n");
+
+    const Ran again = apply({"--json", "--all", "--asset-number", "1000"});
+    ASSERT_EQ(again.status, 0) << again.err;
+    int64_t second = -1;
+    for (const nlohmann::json& outcome : again.json()) {
+        SCOPED_TRACE(outcome.dump());
+        if (outcome["serial"] == "SN1") {
+            EXPECT_EQ(outcome["result"]["replaced_asset_number"], 1000);
+        } else {
+            EXPECT_FALSE(outcome["result"].contains("replaced_asset_number"));
+            second = outcome["result"]["asset_number"];
+        }
+    }
+    const Ran third = apply({"--reader", "SN2", "--asset-number", "1000"});
+    ASSERT_EQ(third.status, 0) << third.err;
+    EXPECT_EQ(third.out, "configured and verified, asset number 1003, replacing " + std::to_string(second) + "\n");
+}
+
 // A reader whose firmware text is no UTF-8 and whose serial holds control
 // characters (a misbehaving or hostile reader) is recorded like any other,
 // in both databases: bytes that are no UTF-8 replaced as show --json

@@ -157,7 +157,8 @@ TEST_P(LedgerRows, OnceGoesByTheLatestRowThatTouchedTheReader)
 }
 
 // Numbers start at START, go up, skip what a failed reader took and never
-// repeat, even when a later run asks for a lower START.
+// repeat, even when a later run asks for a lower START. A row holds its
+// number only once the reader does: the failed reader's row holds none.
 TEST_P(LedgerRows, AssetNumbersGoUpFromStartAndNeverRepeat)
 {
     auto ledger = open(newLocator());
@@ -171,14 +172,22 @@ TEST_P(LedgerRows, AssetNumbersGoUpFromStartAndNeverRepeat)
         const auto row = ledger->start("s", attempt("SN" + std::to_string(rows.size())));
         ASSERT_TRUE(row);
         rows.push_back(*row);
-        const auto number = ledger->assignAssetNumber(*row, step.start);
+        const auto number = ledger->takeAssetNumber(step.start);
         ASSERT_TRUE(number) << number.error().message;
         EXPECT_EQ(*number, step.handedOut) << "START " << step.start;
-        ASSERT_FALSE(ledger->finish(*row, {Outcome::Failed, "", "", "pulled out", 5}));
+        if (rows.size() == 2) {
+            ASSERT_FALSE(ledger->finish(*row, {Outcome::Failed, "", "", "pulled out", 5}));
+        } else {
+            ASSERT_FALSE(ledger->finish(*row, {Outcome::Configured, "", "", "", 0, *number}));
+        }
     }
     const auto held = ledger->rows({});
     ASSERT_TRUE(held);
-    for (size_t i = 0; i < std::size(steps); ++i) EXPECT_EQ((*held)[i].assetNumber, steps[i].handedOut);
+    for (size_t i = 0; i < std::size(steps); ++i)
+        EXPECT_EQ((*held)[i].assetNumber, i == 1 ? std::nullopt : std::optional(steps[i].handedOut)) << i;
+    const auto recorded = ledger->assetNumberOf("SN3");
+    ASSERT_TRUE(recorded);
+    EXPECT_EQ(*recorded, 5001);
 }
 
 // The largest number is handed out once; after it there is none, and the
@@ -190,10 +199,10 @@ TEST_P(LedgerRows, AfterTheLargestNumberNoneIsLeft)
     const auto first = ledger->start("s", attempt("SN1"));
     const auto second = ledger->start("s", attempt("SN2"));
     ASSERT_TRUE(first && second);
-    const auto largest = ledger->assignAssetNumber(*first, kLargestAssetNumber);
+    const auto largest = ledger->takeAssetNumber(kLargestAssetNumber);
     ASSERT_TRUE(largest) << largest.error().message;
     EXPECT_EQ(*largest, kLargestAssetNumber);
-    const auto none = ledger->assignAssetNumber(*second, 0);
+    const auto none = ledger->takeAssetNumber(0);
     ASSERT_FALSE(none);
     EXPECT_THAT(none.error().message, testing::HasSubstr("every asset number up to 9223372036854775806"));
     // The ledger still takes rows.
@@ -213,7 +222,7 @@ TEST_P(LedgerRows, TwoConnectionsNeverTakeTheSameNumber)
         for (int i = 0; i < kEach; ++i) {
             const auto row = ledger.start("s", attempt("SN"));
             if (!row) return;
-            const auto number = ledger.assignAssetNumber(*row, 1);
+            const auto number = ledger.takeAssetNumber(1);
             if (number) into.push_back(*number);
         }
     };
@@ -287,7 +296,7 @@ TEST_P(LedgerRows, ALockHeldByAStoppedStationIsWaitedForOnlySoLong)
             PQfinish(other);
         };
     }
-    auto taking = std::async(std::launch::async, [&] { return ledger.assignAssetNumber(*row, 1); });
+    auto taking = std::async(std::launch::async, [&] { return ledger.takeAssetNumber(1); });
     // A bound reached only when the ledger waits on.
     const bool gaveUp = taking.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     release();
