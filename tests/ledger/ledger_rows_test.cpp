@@ -185,9 +185,17 @@ TEST_P(LedgerRows, AssetNumbersGoUpFromStartAndNeverRepeat)
     ASSERT_TRUE(held);
     for (size_t i = 0; i < std::size(steps); ++i)
         EXPECT_EQ((*held)[i].assetNumber, i == 1 ? std::nullopt : std::optional(steps[i].handedOut)) << i;
-    const auto recorded = ledger->assetNumberOf("SN3");
-    ASSERT_TRUE(recorded);
-    EXPECT_EQ(*recorded, 5001);
+    // A reader numbered again: its latest number is the one it holds.
+    const auto again = ledger->start("s", attempt("SN0"));
+    ASSERT_TRUE(again);
+    ASSERT_FALSE(ledger->finish(*again, {Outcome::Configured, "", "", "", 0, 7000}));
+    for (const auto& [serial, number] : {std::pair{"SN0", std::optional<int64_t>(7000)},
+                                         std::pair{"SN1", std::optional<int64_t>()},
+                                         std::pair{"SN3", std::optional<int64_t>(5001)}}) {
+        const auto recorded = ledger->assetNumberOf(serial);
+        ASSERT_TRUE(recorded);
+        EXPECT_EQ(*recorded, number) << serial;
+    }
 }
 
 // The largest number is handed out once; after it there is none, and the
