@@ -117,6 +117,12 @@ Result<bool> Ledger::holdsConfigured(const std::string& serial, const std::strin
     return storage_->holdsConfigured(utf8Text(serial), utf8Text(profileSha256));
 }
 
+Status Ledger::claimStation(const std::string& station)
+{
+    std::lock_guard lock(storageMutex_);
+    return storage_->claimStation(utf8Text(station));
+}
+
 Result<std::vector<Row>> Ledger::takeInterrupted(const std::string& station)
 {
     std::lock_guard lock(storageMutex_);

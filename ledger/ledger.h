@@ -47,6 +47,9 @@ public:
     // Whether the reader's latest row that touched it is configured with
     // this profile (--once).
     Result<bool> holdsConfigured(const std::string& serial, const std::string& profileSha256);
+    // Runs as this station, refusing when another of the name runs on the
+    // ledger: to be called before takeInterrupted.
+    Status claimStation(const std::string& station);
     Result<std::vector<Row>> takeInterrupted(const std::string& station);
     Result<std::vector<Row>> rows(const RowFilter& filter);
 

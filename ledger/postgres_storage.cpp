@@ -23,6 +23,10 @@ constexpr const char* kConnectTimeoutSeconds = "10";
 // database at once create its tables once.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7273846501)";
 
+// The first key of the advisory locks that hold station names (the second
+// is the name's stationKey).
+constexpr int32_t kStationLockClass = 72738465;
+
 struct ResultDeleter {
     void operator()(PGresult* result) const { PQclear(result); }
 };
@@ -124,6 +128,19 @@ public:
                             {serial, profileSha256});
         if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) return lost("looking up a serial");
         return PQntuples(answer.get()) > 0 && PQgetvalue(answer.get(), 0, 0)[0] == 't';
+    }
+
+    // A session lock: the server lets it go when the connection ends,
+    // however the station ends.
+    Status claimStation(const std::string& station) override
+    {
+        Answer answer = run("SELECT pg_try_advisory_lock($1::integer, $2::integer)",
+                            {std::to_string(kStationLockClass), std::to_string(int32_t(uint32_t(stationKey(station))))});
+        if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK)
+            return Error{Failure::Unusable, shown_ + ": cannot take the station's name: " + reason()};
+        if (PQgetvalue(answer.get(), 0, 0)[0] != 't')
+            return Error{Failure::Unusable, shown_ + ": station " + station + " is already running on this ledger"};
+        return std::nullopt;
     }
 
     Result<std::vector<Row>> markInterrupted(const std::string& station) override

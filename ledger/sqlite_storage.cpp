@@ -1,7 +1,12 @@
 #include "sqlite_storage.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 
 #include "asset_number.h"
 #include "schema.h"
@@ -9,6 +14,9 @@
 namespace ledger {
 
 namespace {
+
+// Beside the ledger, as SQLite's own -wal and -shm files are.
+constexpr const char* kStationLocksSuffix = "-stations";
 
 class Statement {
 public:
@@ -81,7 +89,11 @@ Row rowFrom(const Statement& statement)
 class SqliteStorage final : public Storage {
 public:
     SqliteStorage(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
-    ~SqliteStorage() override { sqlite3_close(db_); }
+    ~SqliteStorage() override
+    {
+        sqlite3_close(db_);
+        if (stationLocks_ >= 0) close(stationLocks_);
+    }
 
     Status bringUpToDate(Access access);
 
@@ -160,6 +172,30 @@ public:
         return stepped == SQLITE_ROW && query.number(0) == 1;
     }
 
+    // A byte of a file beside the ledger per name, locked with an open file
+    // description lock: the kernel lets it go when the station ends, however
+    // it ends, and it never meets SQLite's own locks on the ledger.
+    Status claimStation(const std::string& station) override
+    {
+        const std::string lockPath = path_ + kStationLocksSuffix;
+        if (stationLocks_ < 0) {
+            struct stat ledgerFile {};
+            const mode_t mode = stat(path_.c_str(), &ledgerFile) == 0 ? (ledgerFile.st_mode & 0666) : 0644;
+            stationLocks_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+            if (stationLocks_ < 0)
+                return Error{Failure::Unusable, lockPath + ": cannot be opened: " + std::strerror(errno)};
+        }
+        struct flock byte {};
+        byte.l_type = F_WRLCK;
+        byte.l_whence = SEEK_SET;
+        byte.l_start = off_t(stationKey(station) >> 2);  // a positive offset
+        byte.l_len = 1;
+        if (fcntl(stationLocks_, F_OFD_SETLK, &byte) == 0) return std::nullopt;
+        if (errno == EAGAIN || errno == EACCES)
+            return Error{Failure::Unusable, path_ + ": station " + station + " is already running on this ledger"};
+        return Error{Failure::Unusable, lockPath + ": cannot be locked: " + std::strerror(errno)};
+    }
+
     Result<std::vector<Row>> markInterrupted(const std::string& station) override
     {
         if (!exec("BEGIN IMMEDIATE")) return lost("finding interrupted rows");
@@ -223,6 +259,7 @@ private:
 
     sqlite3* db_;
     std::string path_;
+    int stationLocks_ = -1;
 };
 
 Status SqliteStorage::bringUpToDate(Access access)

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -37,6 +38,15 @@ struct CompletedRow {
     Completion completion;
 };
 
+// The number a station's name is locked under, the same in every build
+// (FNV-1a, 64 bits).
+inline uint64_t stationKey(const std::string& station)
+{
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : station) hash = (hash ^ uint8_t(c)) * 0x100000001b3u;
+    return hash;
+}
+
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -58,6 +68,12 @@ public:
     // "already provisioned") is configured with this profile: what the
     // reader holds now, as far as the ledger knows.
     virtual Result<bool> holdsConfigured(const std::string& serial, const std::string& profileSha256) = 0;
+
+    // Takes the station's name for as long as this storage is open (or its
+    // process lives): a second station of that name on the ledger would
+    // turn the first one's rows of readers in hand into "interrupted".
+    // Failure::Unusable when another station holds the name.
+    virtual Status claimStation(const std::string& station) = 0;
 
     // Turns the station's "started" rows into "interrupted" and returns them.
     virtual Result<std::vector<Row>> markInterrupted(const std::string& station) = 0;

@@ -500,6 +500,40 @@ TEST_F(LedgerApplyTest, NextStartReportsWhatADeadStationLeft)
     EXPECT_THAT(apply({}).err, Not(HasSubstr("SN-LEFT")));
 }
 
+// Two stations on one PC, both under the default name (the host name):
+// the second marked the first one's reader in hand "interrupted". It is
+// refused at its start, before any reader or row is touched; once the
+// first is gone, the name is free and what it left is reported.
+TEST_F(LedgerApplyTest, ASecondStationOfTheSameNameIsRefusedAtItsStart)
+{
+    const sim::VirtualReader& attached = attach({}, "SN1");
+    char host[256] = {};
+    ASSERT_EQ(gethostname(host, sizeof host - 1), 0);
+    auto running = ledger::Ledger::open(ledger_, ledger::Access::Write);
+    ASSERT_TRUE(running);
+    ASSERT_FALSE(running.value()->claimStation(host));
+    ASSERT_TRUE(running.value()->start(host, {"SN-IN-HAND", "3-1", "line.json", "aa"}));
+
+    for (const std::vector<std::string>& station : {std::vector<std::string>{},
+                                                     std::vector<std::string>{"--station", host}}) {
+        std::vector<std::string> args{"apply", profile_, "--ledger", ledger_};
+        args.insert(args.end(), station.begin(), station.end());
+        const Ran ran = corvanectl(args);
+        EXPECT_EQ(ran.status, 1);
+        EXPECT_THAT(ran.err, HasSubstr("corvanectl: --station: " + ledger_ + ": station " + host +
+                                       " is already running on this ledger"));
+        EXPECT_THAT(ran.err, HasSubstr("give each station on one ledger a name of its own with --station\n"));
+    }
+    EXPECT_TRUE(attached.requests().empty());
+    ASSERT_EQ(rows().size(), 1u);
+    EXPECT_EQ(rows()[0].completion.outcome, ledger::Outcome::Started);
+
+    running.value().reset();
+    const Ran after = corvanectl({"apply", profile_, "--ledger", ledger_});
+    EXPECT_EQ(after.status, 0) << after.err;
+    EXPECT_THAT(after.err, HasSubstr("SN-IN-HAND"));
+}
+
 // ledger list, show and export after a run with one failure.
 TEST_F(LedgerApplyTest, RowsAreListedShownAndExported)
 {

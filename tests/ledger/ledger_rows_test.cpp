@@ -243,6 +243,25 @@ TEST_P(LedgerRows, TwoConnectionsNeverTakeTheSameNumber)
     EXPECT_EQ(distinct.size(), 2u * kEach);
 }
 
+// Two stations of one name would each take the other's readers in hand for
+// rows it left: only one at a time may run under a name, on one ledger.
+// The name is free again once its station closes the ledger (or dies).
+TEST_P(LedgerRows, OneStationAtATimeRunsUnderAName)
+{
+    const std::string locator = newLocator();
+    auto first = open(locator);
+    auto second = open(locator);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->claimStation("bench-1"));
+    const Status taken = second->claimStation("bench-1");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->failure, Failure::Unusable);
+    EXPECT_THAT(taken->message, testing::HasSubstr("station bench-1 is already running on this ledger"));
+    EXPECT_FALSE(second->claimStation("bench-2"));
+    first.reset();
+    EXPECT_FALSE(second->claimStation("bench-1"));
+}
+
 // Readers configured in parallel start and complete their rows at once;
 // each gets its own row back, whatever batch it was written in.
 TEST_P(LedgerRows, ReadersStartedTogetherEachGetTheirOwnRow)
