@@ -19,6 +19,9 @@ namespace {
 constexpr const char* kConnectTimeoutSeconds = "10";
 
 
+// What libpq says when the server asks for a password and it has none.
+constexpr const char* kNoPassword = "fe_sendauth: no password supplied";
+
 // Taken while the schema is read and migrated: two stations opening a new
 // database at once create its tables once.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7273846501)";
@@ -279,6 +282,12 @@ Result<std::unique_ptr<Storage>> openPostgres(const std::string& connection, Acc
     if (PQstatus(opened) != CONNECTION_OK) {
         std::string text = PQerrorMessage(opened);
         while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        // libpq's words alone do not say where a password goes.
+        if (text.ends_with(kNoPassword)) {
+            const auto given = [](const char* value) { return std::string(value ? value : ""); };
+            text += "; " + passwordFileHint(passwordFilePath(), given(PQhost(opened)), given(PQport(opened)),
+                                            given(PQdb(opened)), given(PQuser(opened)));
+        }
         return Error{Failure::Unusable,
                      masked(connection) + ": cannot connect: " + withoutPassword(text, connection)};
     }
