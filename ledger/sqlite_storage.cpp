@@ -7,8 +7,10 @@
 
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 #include "asset_number.h"
+#include "free_space.h"
 #include "schema.h"
 
 namespace ledger {
@@ -240,10 +242,21 @@ private:
 
     bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
 
-    Error lost(const std::string& what) const
+    // SQLite's message, and for a failed write the free space of the
+    // ledger's folder: SQLite's words do not say whether the disk is full.
+    std::string reason() const
     {
-        return {Failure::Lost, path_ + ": " + what + ": " + sqlite3_errmsg(db_)};
+        std::string text = sqlite3_errmsg(db_);
+        const int code = sqlite3_errcode(db_);  // without extended codes: SQLITE_IOERR for all I/O errors
+        if (code == SQLITE_FULL || code == SQLITE_IOERR) {
+            const std::string folder = std::filesystem::path(path_).parent_path().string();
+            const std::string shown = folder.empty() ? "." : folder;
+            if (const auto free = freeBytesIn(shown)) text += " (" + freeSpaceNote(*free, shown) + ")";
+        }
+        return text;
     }
+
+    Error lost(const std::string& what) const { return {Failure::Lost, path_ + ": " + what + ": " + reason()}; }
 
     Error rollBack(const std::string& what)
     {
@@ -254,7 +267,7 @@ private:
 
     Error unusable(const std::string& what) const
     {
-        return {Failure::Unusable, path_ + ": " + what + ": " + sqlite3_errmsg(db_)};
+        return {Failure::Unusable, path_ + ": " + what + ": " + reason()};
     }
 
     sqlite3* db_;

@@ -12,6 +12,7 @@
 #include "corvanectl_fixture.h"
 #include "ledger.h"
 #include "ledger_backends.h"
+#include "sqlite_disk.h"
 
 namespace corvanectl::testing {
 namespace {
@@ -429,6 +430,32 @@ TEST_F(LedgerApplyTest, LedgerFailingMidwayStopsWithExit5)
         EXPECT_THAT(ran.err, HasSubstr(c.said));
         EXPECT_THAT(ran.err, HasSubstr("disk is full"));
         EXPECT_EQ(!attached.requests().empty(), c.touched);
+    }
+}
+
+// A disk that fills up: SQLite's bare "database or disk is full" or "disk
+// I/O error" comes with the free space of the ledger's folder, so the
+// technician knows whether the disk is full.
+TEST_F(LedgerApplyTest, ADiskFaultSaysHowMuchSpaceTheLedgersFolderHas)
+{
+    const struct {
+        int code;
+        const char* said;
+    } cases[] = {{SQLITE_FULL, "database or disk is full"}, {SQLITE_IOERR_WRITE, "disk I/O error"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.said);
+        ledger_ = folder_.path() + "/" + std::to_string(c.code) + ".sqlite";
+        ASSERT_TRUE(ledger::Ledger::open(ledger_, ledger::Access::Write));
+        const sim::VirtualReader& attached = attach({}, "SN-" + std::to_string(c.code));
+        testing_support::failSqliteWrites(c.code);
+        const Ran ran = apply({"--reader", "SN-" + std::to_string(c.code)});
+        testing_support::failSqliteWrites(SQLITE_OK);
+        EXPECT_EQ(ran.status, 5);
+        EXPECT_THAT(ran.err, ::testing::ContainsRegex(std::string(c.said) +
+                                                      " \\(([0-9.]+ (bytes|KiB|MiB|GiB|TiB)) free in " +
+                                                      folder_.path() + "\\)"));
+        EXPECT_TRUE(attached.requests().empty());
+        bench_.unplug(numbers_.back());
     }
 }
 
