@@ -38,7 +38,7 @@ Fault openSession(const LedgerOptions& options, const std::string& profilePath, 
                   std::ostream& err, OpenedSession& opened)
 {
     if (options.locator.empty()) return {};
-    if (Fault fault = openLedger(options.locator, opened.ledger)) return fault;
+    if (Fault fault = openLedger(options.locator, opened.ledger, err)) return fault;
     const std::string station = options.station.empty() ? hostName() : options.station;
     // Before the rows it left are taken as interrupted: under a name
     // another station runs with, they are that station's readers in hand.

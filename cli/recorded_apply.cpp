@@ -66,9 +66,11 @@ ReaderOutcome configure(Steps& steps, const Settings& change, bool verify, const
 
 }  // namespace
 
-Fault openLedger(const std::string& locator, std::unique_ptr<ledger::Ledger>& opened)
+Fault openLedger(const std::string& locator, std::unique_ptr<ledger::Ledger>& opened, std::ostream& err)
 {
-    auto ledger = ledger::Ledger::open(locator, ledger::Access::Write);
+    const auto tell = [&err](const std::string& text) { err << "corvanectl: " << printable(text) << '\n' << std::flush; };
+    auto ledger = ledger::Ledger::open(locator, ledger::Access::Write, std::chrono::system_clock::now, ledger::kLockWait,
+                                       tell);
     if (!ledger) return {ExitStatus::BadInput, "--ledger: " + ledger.error().message};
     opened = std::move(ledger.value());
     return {};

@@ -12,11 +12,11 @@
 namespace ledger {
 
 Result<std::unique_ptr<Ledger>> Ledger::open(const std::string& locator, Access access, Clock clock,
-                                             std::chrono::milliseconds lockWait)
+                                             std::chrono::milliseconds lockWait, Notice notice)
 {
     if (locator.empty()) return Error{Failure::Unusable, "an empty text names no ledger"};
     auto storage = isConnectionString(locator) ? openPostgres(locator, access, lockWait)
-                                                : openSqlite(locator, access, lockWait);
+                                                : openSqlite(locator, access, lockWait, std::move(notice));
     if (!storage) return storage.error();
     return std::make_unique<Ledger>(std::move(storage.value()), masked(locator), std::move(clock));
 }

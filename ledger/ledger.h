@@ -24,10 +24,12 @@ public:
     // locator: a file path (SQLite) or a PostgreSQL connection string
     // (postgresql:// or libpq's keyword=value form).
     // Every failure here is Failure::Unusable.
-    // lockWait: how long to wait for a lock another station holds.
+    // lockWait: how long to wait for a lock another station holds; notice:
+    // told when such a wait begins and ends (SQLite).
     static Result<std::unique_ptr<Ledger>> open(const std::string& locator, Access access,
                                                 Clock clock = std::chrono::system_clock::now,
-                                                std::chrono::milliseconds lockWait = kLockWait);
+                                                std::chrono::milliseconds lockWait = kLockWait,
+                                                Notice notice = {});
 
     Ledger(std::unique_ptr<Storage> storage, std::string shownName, Clock clock);
 

@@ -5,8 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 #include <cstring>
+#include <optional>
 #include <filesystem>
 
 #include "asset_number.h"
@@ -90,7 +94,11 @@ Row rowFrom(const Statement& statement)
 
 class SqliteStorage final : public Storage {
 public:
-    SqliteStorage(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
+    SqliteStorage(sqlite3* db, std::string path, std::chrono::milliseconds lockWait, Notice notice)
+        : db_(db), path_(std::move(path)), lockWait_(lockWait), notice_(std::move(notice))
+    {
+        sqlite3_busy_handler(db_, &SqliteStorage::waitForLock, this);
+    }
     ~SqliteStorage() override
     {
         sqlite3_close(db_);
@@ -236,11 +244,51 @@ private:
         std::vector<Row> found;
         int stepped;
         while ((stepped = query.step()) == SQLITE_ROW) found.push_back(rowFrom(query));
+        endOfWait();
         if (stepped != SQLITE_DONE) return lost("reading rows");
         return found;
     }
 
-    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool exec(const char* sql)
+    {
+        const bool done = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        // Writers wait at BEGIN IMMEDIATE, which always goes through here.
+        endOfWait();
+        return done;
+    }
+
+    // Says how long a wait for the lock lasted, once it is over.
+    void endOfWait()
+    {
+        if (!waitBegan_) return;
+        const auto waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - *waitBegan_);
+        waitBegan_.reset();
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", waited.count());
+        tell(path_ + ": waited " + seconds + " s for the other program");
+    }
+
+    // SQLite's busy handler: another connection holds the lock. The first
+    // call of a wait says so; the wait ends after lockWait_.
+    static int waitForLock(void* storage, int calls)
+    {
+        auto& self = *static_cast<SqliteStorage*>(storage);
+        const auto now = std::chrono::steady_clock::now();
+        if (calls == 0) {
+            self.waitBegan_ = now;
+            self.tell(self.path_ + ": another program is writing to the ledger; waiting for it (up to " +
+                      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(self.lockWait_).count()) +
+                      " s)");
+        }
+        if (!self.waitBegan_ || now - *self.waitBegan_ >= self.lockWait_) return 0;
+        sqlite3_sleep(std::min(1 << std::min(calls, 5), 25));  // 1, 2, 4, ... 25 ms
+        return 1;
+    }
+
+    void tell(const std::string& text) const
+    {
+        if (notice_) notice_(text);
+    }
 
     // SQLite's message, and for a failed write the free space of the
     // ledger's folder: SQLite's words do not say whether the disk is full.
@@ -272,6 +320,9 @@ private:
 
     sqlite3* db_;
     std::string path_;
+    std::chrono::milliseconds lockWait_;
+    Notice notice_;
+    std::optional<std::chrono::steady_clock::time_point> waitBegan_;  // while another holds the lock
     int stationLocks_ = -1;
 };
 
@@ -360,7 +411,8 @@ Status SqliteStorage::bringUpToDate(Access access)
 
 }  // namespace
 
-Result<std::unique_ptr<Storage>> openSqlite(const std::string& path, Access access, std::chrono::milliseconds lockWait)
+Result<std::unique_ptr<Storage>> openSqlite(const std::string& path, Access access, std::chrono::milliseconds lockWait,
+                                           Notice notice)
 {
     struct stat status {};
     const bool exists = stat(path.c_str(), &status) == 0;
@@ -382,8 +434,7 @@ Result<std::unique_ptr<Storage>> openSqlite(const std::string& path, Access acce
     sqlite3_extended_result_codes(db, 0);
     // Another station on the same file holds the write lock for a moment at
     // a time; waiting for it is no failure.
-    sqlite3_busy_timeout(db, int(lockWait.count()));
-    auto storage = std::make_unique<SqliteStorage>(db, path);
+    auto storage = std::make_unique<SqliteStorage>(db, path, lockWait, std::move(notice));
     if (Status failed = storage->bringUpToDate(access)) return *failed;
     return std::unique_ptr<Storage>(std::move(storage));
 }

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,10 @@ namespace ledger {
 // stopped inside a transaction, a cut network) before it gives up; far
 // longer than any station's own transactions.
 inline constexpr std::chrono::milliseconds kLockWait{10000};
+
+// Told what the ledger is waiting for while a station would otherwise seem
+// to hang, and when the wait is over; may be empty.
+using Notice = std::function<void(const std::string& text)>;
 
 // Whether the ledger is opened to add rows (apply) or only to read them
 // (ledger list); reading never creates a ledger.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <mutex>
 #include <fstream>
 #include <set>
 #include <thread>
@@ -457,6 +458,67 @@ TEST_F(LedgerApplyTest, ADiskFaultSaysHowMuchSpaceTheLedgersFolderHas)
         EXPECT_TRUE(attached.requests().empty());
         bench_.unplug(numbers_.back());
     }
+}
+
+// What the command writes, readable by the test while it runs.
+class SharedText : public std::stringbuf {
+public:
+    std::string text()
+    {
+        std::lock_guard lock(mutex_);
+        return str();
+    }
+
+protected:
+    std::streamsize xsputn(const char* bytes, std::streamsize count) override
+    {
+        std::lock_guard lock(mutex_);
+        return std::stringbuf::xsputn(bytes, count);
+    }
+    int_type overflow(int_type c) override
+    {
+        std::lock_guard lock(mutex_);
+        return std::stringbuf::overflow(c);
+    }
+
+private:
+    std::recursive_mutex mutex_;  // xsputn may call overflow
+};
+
+// Another program holds the SQLite ledger locked: apply says at once that
+// it waits for it (it seemed to hang), and how long it waited once it
+// goes on.
+TEST_F(LedgerApplyTest, ALockedLedgerIsToldAtOnceAndTheWaitAfter)
+{
+    const sim::VirtualReader& attached = attach({}, "SN1");
+    ASSERT_TRUE(ledger::Ledger::open(ledger_, ledger::Access::Write));
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(ledger_.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    SharedText errText;
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostream err(&errText);
+    Streams streams{in, out, err};
+    int status = -1;
+    std::thread applying([&] {
+        const std::vector<std::string> args{"corvanectl", "apply", profile_, "--ledger", ledger_};
+        std::vector<const char*> argv;
+        for (const std::string& arg : args) argv.push_back(arg.c_str());
+        status = corvanectl::run(int(argv.size()), argv.data(), streams);
+    });
+    const std::string waiting =
+        "corvanectl: " + ledger_ + ": another program is writing to the ledger; waiting for it (up to 10 s)\n";
+    for (int i = 0; i < 9000 && errText.text().find(waiting) == std::string::npos; ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    EXPECT_EQ(errText.text(), waiting);
+    EXPECT_TRUE(attached.requests().empty());
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    applying.join();
+    EXPECT_EQ(status, 0) << errText.text();
+    EXPECT_THAT(errText.text(), ::testing::MatchesRegex(".*\ncorvanectl: " + ledger_ +
+                                                         ": waited [0-9]+\\.[0-9] s for the other program\n"));
 }
 
 // The station records each reader as it arrives, and stops by itself with

@@ -262,6 +262,45 @@ TEST_P(LedgerRows, OneStationAtATimeRunsUnderAName)
     EXPECT_FALSE(second->claimStation("bench-1"));
 }
 
+// An SQLite ledger another program holds locked says at once that it waits
+// for that program, and once the lock is free how long it waited; a
+// station that seemed to hang now tells why.
+TEST(SqliteLedgerLock, AWaitIsToldAtOnceAndItsLengthAfter)
+{
+    testing_support::TemporaryFolder folder;
+    const std::string locator = folder.path() + "/ledger.sqlite";
+    std::mutex noticesMutex;
+    std::vector<std::string> notices;
+    const auto notice = [&](const std::string& text) {
+        std::lock_guard lock(noticesMutex);
+        notices.push_back(text);
+    };
+    const auto told = [&] {
+        std::lock_guard lock(noticesMutex);
+        return notices;
+    };
+    // A wait far longer than the test, so that only the release ends it.
+    auto opened = Ledger::open(locator, Access::Write, std::chrono::system_clock::now, std::chrono::minutes(10),
+                               notice);
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_TRUE(told().empty());
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(locator.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto starting = std::async(std::launch::async, [&] { return opened.value()->start("s", {"SN1", "1-1", "p", "aa"}); });
+    for (int i = 0; i < 60000 && told().empty(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(told(), std::vector<std::string>{locator + ": another program is writing to the ledger; "
+                                                         "waiting for it (up to 600 s)"});
+    EXPECT_EQ(starting.wait_for(0ms), std::future_status::timeout);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(starting.get());
+    const auto all = told();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_THAT(all[1], testing::MatchesRegex(locator + ": waited [0-9]+\\.[0-9] s for the other program"));
+}
+
 // Readers configured in parallel start and complete their rows at once;
 // each gets its own row back, whatever batch it was written in.
 TEST_P(LedgerRows, ReadersStartedTogetherEachGetTheirOwnRow)
