@@ -23,6 +23,16 @@ using ::testing::Not;
 
 constexpr const char* kProfile = R"({"mode": "hf", "prefix": true})";
 
+// Runs a command line on streams of the test's own (a stop descriptor, a
+// standard error read while it runs); the exit status.
+int runOn(Streams& streams, std::vector<std::string> args)
+{
+    args.insert(args.begin(), "corvanectl");
+    std::vector<const char*> argv;
+    for (const std::string& arg : args) argv.push_back(arg.c_str());
+    return corvanectl::run(int(argv.size()), argv.data(), streams);
+}
+
 class LedgerApplyTest : public CorvanectlTest {
 protected:
     void SetUp() override
@@ -213,19 +223,17 @@ TEST_F(LedgerApplyTest, AStopBeforeTheDataBlockLeavesNoAssetNumberInTheRow)
         // The mode is answered 0.2 s after it is taken: the stop is there
         // long before the next check, which comes after its read-back.
         std::jthread signaller([&](std::stop_token done) {
-            while (!c.beforeAnySetting && !done.stop_requested() && attached.settings().mode != uint8_t(reader::Mode::Hf))
+            while (!c.beforeAnySetting && !done.stop_requested() &&
+                   attached.settings().mode != uint8_t(reader::Mode::Hf))
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
             if (!c.beforeAnySetting && !done.stop_requested()) {
                 EXPECT_EQ(::write(stop[1], &byte, 1), 1);
             }
         });
-        std::vector<std::string> args{"corvanectl", "apply", profile_, "--ledger", ledger_, "--asset-number", "1000"};
-        std::vector<const char*> argv;
-        for (const std::string& arg : args) argv.push_back(arg.c_str());
         std::istringstream in;
         std::ostringstream out, err;
         Streams streams{in, out, err, stop[0]};
-        const int status = corvanectl::run(int(argv.size()), argv.data(), streams);
+        const int status = runOn(streams, {"apply", profile_, "--ledger", ledger_, "--asset-number", "1000"});
         signaller.request_stop();
         signaller.join();
         ::close(stop[0]);
@@ -501,12 +509,7 @@ TEST_F(LedgerApplyTest, ALockedLedgerIsToldAtOnceAndTheWaitAfter)
     std::ostream err(&errText);
     Streams streams{in, out, err};
     int status = -1;
-    std::thread applying([&] {
-        const std::vector<std::string> args{"corvanectl", "apply", profile_, "--ledger", ledger_};
-        std::vector<const char*> argv;
-        for (const std::string& arg : args) argv.push_back(arg.c_str());
-        status = corvanectl::run(int(argv.size()), argv.data(), streams);
-    });
+    std::thread applying([&] { status = runOn(streams, {"apply", profile_, "--ledger", ledger_}); });
     const std::string waiting =
         "corvanectl: " + ledger_ + ": another program is writing to the ledger; waiting for it (up to 10 s)\n";
     for (int i = 0; i < 9000 && errText.text().find(waiting) == std::string::npos; ++i)
