@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string_view>
 
 #include "asset_number.h"
 #include "connection_text.h"
@@ -29,6 +30,10 @@ constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7273846501)
 // The first key of the advisory locks that hold station names (the second
 // is the name's stationKey).
 constexpr int32_t kStationLockClass = 72738465;
+// How long a station waits for its name to be let go.
+constexpr const char* kStationClaimWait = "SET LOCAL lock_timeout = '2s'";
+// The SQLSTATE of a lock wait that timed out.
+constexpr std::string_view kLockNotAvailable = "55P03";
 
 struct ResultDeleter {
     void operator()(PGresult* result) const { PQclear(result); }
@@ -134,15 +139,22 @@ public:
     }
 
     // A session lock: the server lets it go when the connection ends,
-    // however the station ends.
+    // however the station ends. It does so once the connection's backend
+    // has ended, a moment after a station died; the claim waits that long.
     Status claimStation(const std::string& station) override
     {
-        Answer answer = run("SELECT pg_try_advisory_lock($1::integer, $2::integer)",
+        if (!command("BEGIN") || !command(kStationClaimWait))
+            return refuse("cannot take the station's name: " + reason());
+        Answer answer = run("SELECT pg_advisory_lock($1::integer, $2::integer)",
                             {std::to_string(kStationLockClass), std::to_string(int32_t(uint32_t(stationKey(station))))});
-        if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK)
-            return Error{Failure::Unusable, shown_ + ": cannot take the station's name: " + reason()};
-        if (PQgetvalue(answer.get(), 0, 0)[0] != 't')
-            return Error{Failure::Unusable, shown_ + ": station " + station + " is already running on this ledger"};
+        if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) {
+            const char* state = PQresultErrorField(answer.get(), PG_DIAG_SQLSTATE);
+            if (state && std::string_view(state) == kLockNotAvailable)
+                return refuse("station " + station + " is already running on this ledger");
+            return refuse("cannot take the station's name: " + reason());
+        }
+        // A session lock outlives the transaction it was taken in.
+        if (!command("COMMIT")) return refuse("cannot take the station's name: " + reason());
         return std::nullopt;
     }
 

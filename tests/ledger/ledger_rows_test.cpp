@@ -259,7 +259,11 @@ TEST_P(LedgerRows, OneStationAtATimeRunsUnderAName)
     EXPECT_THAT(taken->message, testing::HasSubstr("station bench-1 is already running on this ledger"));
     EXPECT_FALSE(second->claimStation("bench-2"));
     first.reset();
-    EXPECT_FALSE(second->claimStation("bench-1"));
+    // PostgreSQL lets the lock go once the closed connection's backend has
+    // ended; each claim waits for that a while.
+    Status claimed = second->claimStation("bench-1");
+    for (int i = 0; claimed && i < 10; ++i) claimed = second->claimStation("bench-1");
+    EXPECT_FALSE(claimed) << claimed->message;
 }
 
 // An SQLite ledger another program holds locked says at once that it waits
