@@ -431,6 +431,41 @@ TEST_F(CorvanectlTest, DataBlockAndRawReportsRoundTrip)
     EXPECT_EQ(std::string(got.json()["report"]).substr(0, 8), "01a58108");
 }
 
+// data read shows the block as text too when it is text (an asset number
+// is ASCII digits), zero bytes after the text being padding.
+TEST_F(CorvanectlTest, DataReadShowsTheBlockAsTextWhenItIsText)
+{
+    const struct {
+        const char* name;
+        std::string block;  // 20 bytes as hex
+        std::optional<std::string> text;
+    } cases[] = {
+        {"asset number", "3030303030303030303030303030303031303432", "00000000000000001042"},
+        {"text padded with zeros", "48454c4c4f20776f726c64" + std::string(18, '0'), "HELLO world"},
+        {"all zeros", std::string(40, '0'), std::nullopt},
+        {"zero inside", "4142004344" + std::string(30, '0'), std::nullopt},
+        {"control character", "1b5b324a" + std::string(32, '0'), std::nullopt},
+        {"bytes above ASCII", "c3a9" + std::string(36, '0'), std::nullopt},
+    };
+    sim::VirtualReader& virtualReader = attach();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i < c.block.size(); i += 2) bytes.push_back(uint8_t(std::stoi(c.block.substr(i, 2), nullptr, 16)));
+        sim::ReaderSettings settings = virtualReader.settings();
+        settings.block = bytes;
+        virtualReader.setSettings(settings);
+        const Ran read = corvanectl({"data", "read"});
+        ASSERT_EQ(read.status, 0) << read.err;
+        EXPECT_EQ(read.out, c.block + (c.text ? "  \"" + *c.text + "\"" : "") + "\n");
+        const Ran json = corvanectl({"--json", "data", "read"});
+        ASSERT_EQ(json.status, 0) << json.err;
+        EXPECT_EQ(json.json()["data"], c.block);
+        EXPECT_EQ(json.json().contains("text"), c.text.has_value());
+        EXPECT_EQ(json.json().value("text", ""), c.text.value_or(""));
+    }
+}
+
 // A reader with short feature reports: a raw report longer than they are
 // would go out cut off, so it is refused with nothing sent.
 TEST_F(CorvanectlTest, RawSendLongerThanTheReadersReportIsRefused)

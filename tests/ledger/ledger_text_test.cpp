@@ -5,12 +5,33 @@
 
 #include "asset_number.h"
 #include "connection_text.h"
+#include "free_space.h"
 #include "row_export.h"
 #include "sha256.h"
 
 namespace {
 
 using namespace ledger;
+
+// SQLite says "database or disk is full" or "disk I/O error"; the note
+// beside it says whether the disk is full, by the free space of the
+// ledger's folder.
+TEST(FreeSpace, TheNoteSaysWhetherTheDiskIsFull)
+{
+    const struct {
+        uint64_t free;
+        const char* note;
+    } cases[] = {
+        {0, "the disk is full: 0 bytes free in /srv/station"},
+        {1023, "the disk is full: 1023 bytes free in /srv/station"},
+        {512 * 1024, "the disk is full: 512.0 KiB free in /srv/station"},
+        {1024 * 1024 - 1, "the disk is full: 1024.0 KiB free in /srv/station"},
+        {1024 * 1024, "1.0 MiB free in /srv/station"},
+        {uint64_t(5) * 1024 * 1024 * 1024 + 300 * 1024 * 1024, "5.3 GiB free in /srv/station"},
+        {uint64_t(3) << 40, "3.0 TiB free in /srv/station"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(freeSpaceNote(c.free, "/srv/station"), c.note) << c.free;
+}
 
 TEST(ConnectionText, PasswordsAreMaskedWhereverTheyStand)
 {

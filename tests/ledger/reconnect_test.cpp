@@ -21,7 +21,8 @@ protected:
     void SetUp() override
     {
         if (!sharedCluster().started()) GTEST_SKIP() << "PostgreSQL: " << sharedCluster().why();
-        auto opened = Ledger::open(sharedCluster().locator(sharedCluster().newDatabase()), Access::Write);
+        locator_ = sharedCluster().locator(sharedCluster().newDatabase());
+        auto opened = Ledger::open(locator_, Access::Write);
         ASSERT_TRUE(opened) << opened.error().message;
         ledger_ = std::move(opened.value());
     }
@@ -42,6 +43,7 @@ protected:
 
     static Attempt attempt(const std::string& serial) { return {serial, "1-2", "line.json", "aa"}; }
 
+    std::string locator_;
     std::unique_ptr<Ledger> ledger_;
     std::mutex noticesMutex_;
     std::vector<std::string> notices_;
@@ -95,6 +97,26 @@ TEST_F(LedgerReconnect, AServerStillDownStopsTheLedgerAfterItsPatience)
     ASSERT_TRUE(held);
     ASSERT_EQ(held->size(), 1u);
     EXPECT_EQ(held->front().attempt.serial, "SN2");
+}
+
+// A station's name is held by its connection: connected again, the
+// station holds it again, so a second station of the name is still
+// refused rather than taking the first one's readers in hand for
+// interrupted ones.
+TEST_F(LedgerReconnect, TheStationsNameIsHeldAgainOnceConnectedAgain)
+{
+    reconnectWithin(30s);
+    ASSERT_FALSE(ledger_->claimStation("bench-1"));
+    ASSERT_TRUE(sharedCluster().restart());
+    const auto row = ledger_->start("bench-1", attempt("SN1"));
+    ASSERT_TRUE(row) << row.error().message;
+
+    auto second = Ledger::open(locator_, Access::Write);
+    ASSERT_TRUE(second) << second.error().message;
+    const Status taken = second.value()->claimStation("bench-1");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->failure, Failure::Unusable);
+    EXPECT_THAT(taken->message, HasSubstr("station bench-1 is already running on this ledger"));
 }
 
 }  // namespace
