@@ -5,8 +5,11 @@
 // table is held, a thread that opens a node or closes a descriptor waits.
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <pthread.h>
 #include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -65,6 +68,28 @@ TEST(PreloadTable, OpeningOrClosingANodeWaitsWhileTheTableIsInUse)
         held.reset();
         thread.join();
         EXPECT_FALSE(returnedWhileHeld) << call << " changed the table while it was in use";
+    }
+}
+
+// umockdev's preload before 0.19.6 hands a forked child its locks as they
+// were: one held by another thread at fork() stayed held in the child, which
+// then waited forever at its first open() or ioctl(). The guard unlocks them
+// in the child. The test holds each lock while it forks; the child must be
+// able to take it (a try, so a fault fails instead of hanging).
+TEST(PreloadTable, AChildForkedWhileUmockdevsLockIsHeldCanTakeIt)
+{
+    for (const char* name : {"trap_path_lock", "ioctl_lock"}) {
+        auto* lock = static_cast<pthread_mutex_t*>(dlsym(RTLD_DEFAULT, name));
+        ASSERT_NE(lock, nullptr) << "umockdev's preload exports no " << name << "; run under umockdev-wrapper";
+        ASSERT_EQ(pthread_mutex_lock(lock), 0) << name;
+        const pid_t child = fork();
+        if (child == 0) _exit(pthread_mutex_trylock(lock) == 0 ? 0 : 1);
+        pthread_mutex_unlock(lock);
+        ASSERT_GT(child, 0) << "fork";
+        int status = -1;
+        ASSERT_EQ(waitpid(child, &status, 0), child);
+        EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+            << "a child forked while " << name << " was held could not take it (status " << status << ")";
     }
 }
 
