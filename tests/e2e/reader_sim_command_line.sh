@@ -96,9 +96,10 @@ done
 # corvanectl --all opens the 16 readers' nodes on 16 threads at once.
 # Without the guard, umockdev's preload could lose a node's entry in its
 # table and that reader failed with "Inappropriate ioctl for device". A
-# race: a run without the fault passes whatever the schedule; the fault
-# shows in some runs only (about one in ten on an idle machine), so the few
-# runs here catch it often, never by chance on a good build.
+# race, so the check is bounded to a few runs of half a second: a good
+# build passes whatever the schedule, while the fault shows in some runs
+# only (mostly on a loaded machine), so these runs catch it now and then.
+# The LD_PRELOAD check above is the one that always fails without the guard.
 for attempt in 1 2 3 4 5; do
     "$reader_sim" --readers 16 -- "$corvanectl" --all --json set --mode lf >"$work/out" 2>"$work/err"
     status=$?
