@@ -93,6 +93,27 @@ for caller_preload in "" libm.so.6; do
     fi
 done
 
+# A child the program forks while it holds one of umockdev's locks can take
+# the lock: the guard, loaded ahead of umockdev's preload, finds the locks
+# and unlocks them in the child (umockdev 0.17 leaves them held there).
+"$reader_sim" -- python3 -c '
+import ctypes, os
+process = ctypes.CDLL(None)
+for name in ("trap_path_lock", "ioctl_lock"):
+    lock = ctypes.byref(ctypes.c_char.in_dll(process, name))
+    process.pthread_mutex_lock(lock)
+    child = os.fork()
+    if child == 0:
+        os._exit(process.pthread_mutex_trylock(lock))
+    process.pthread_mutex_unlock(lock)
+    status = os.waitpid(child, 0)[1]
+    print(name, "taken" if status == 0 else "held, status %d" % status)' >"$work/out" 2>"$work/err"
+if [ "$(cat "$work/out")" != $'trap_path_lock taken\nioctl_lock taken' ]; then
+    echo "FAIL: a child forked while the program held umockdev's locks:"
+    cat "$work/out" "$work/err"
+    fail=1
+fi
+
 # corvanectl --all opens the 16 readers' nodes on 16 threads at once.
 # Without the guard, umockdev's preload could lose a node's entry in its
 # table and that reader failed with "Inappropriate ioctl for device". A
