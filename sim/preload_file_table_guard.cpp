@@ -12,10 +12,17 @@
 // Not the preload's own lock: an open() waits, lock held, for umockdev's
 // thread to accept its connection to the node's handler, and that thread
 // takes the preload's lock for each write to its sockets.
+//
+// Built twice: into every program with a bench, and as reader-sim's preload
+// (libreader-sim-preload.so), which reader-sim puts ahead of umockdev's in
+// its program's LD_PRELOAD. umockdev's threads live in the bench's process:
+// in reader-sim's program, none is named and none is left out of the lock.
 #include "preload_file_table_guard.h"
 
 #include <dlfcn.h>
+#include <elf.h>
 #include <fcntl.h>
+#include <link.h>
 #include <pthread.h>
 #include <stdarg.h>
 #include <stdio.h>
@@ -25,6 +32,7 @@
 
 #include <atomic>
 #include <cstdlib>
+#include <iterator>
 
 namespace sim {
 namespace {
@@ -61,6 +69,47 @@ Function next(const char* name)
 mode_t modeArgument(int flags, va_list arguments)
 {
     return (flags & (O_CREAT | O_TMPFILE)) ? mode_t(va_arg(arguments, unsigned)) : 0;
+}
+
+// A child forked while another thread held a lock has the lock held for
+// good, with no thread left to give it back: its first open() of a node,
+// ioctl() or redirected path would wait forever. umockdev's preload before
+// 0.19.6 (Debian 12 has 0.17) leaves its two pthread mutexes so, exported
+// as trap_path_lock (around each path it redirects) and ioctl_lock (around
+// each look-up in its table); 0.19.6 resets them itself after fork, and a
+// second reset does no harm. The child has one thread, so unlocked locks
+// are right for it, the guard's own among them. umockdev's are looked up,
+// not linked: a later preload may drop or change them, and each is reset
+// only while it has a pthread mutex's size.
+constexpr const char* kUmockdevLocks[] = {"trap_path_lock", "ioctl_lock"};
+pthread_mutex_t* umockdevLocks[std::size(kUmockdevLocks)];
+
+pthread_mutex_t* umockdevLock(const char* name)
+{
+    void* lock = dlsym(RTLD_DEFAULT, name);
+    Dl_info object;
+    void* symbol = nullptr;
+    if (!lock || !dladdr1(lock, &object, &symbol, RTLD_DL_SYMENT) || !symbol ||
+        static_cast<const ElfW(Sym)*>(symbol)->st_size != sizeof(pthread_mutex_t))
+        return nullptr;
+    return static_cast<pthread_mutex_t*>(lock);
+}
+
+void unlockInTheChild()
+{
+    static const pthread_mutex_t unlocked = PTHREAD_MUTEX_INITIALIZER;
+    tableLock = unlocked;
+    for (pthread_mutex_t* lock : umockdevLocks)
+        if (lock) *lock = unlocked;
+}
+
+__attribute__((constructor)) void unlockInForkedChildren()
+{
+    for (size_t i = 0; i < std::size(kUmockdevLocks); ++i) umockdevLocks[i] = umockdevLock(kUmockdevLocks[i]);
+    if (const int error = pthread_atfork(nullptr, nullptr, unlockInTheChild)) {
+        fprintf(stderr, "the umockdev bench: cannot reset its locks after fork: %s\n", strerror(error));
+        abort();
+    }
 }
 
 }  // namespace
