@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <regex>
+#include <string_view>
 
 namespace corvanectl {
 namespace {
@@ -15,16 +16,50 @@ namespace {
 constexpr uint32_t kEvdevToXkb = 8;
 constexpr int32_t kReleased = 0;
 
-// A value of a shell-style assignment file ("XKBLAYOUT=\"de\""), unquoted.
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The value a line assigns to key ("XKBLAYOUT=\"de\""), as the shell reads
+// it: in double or single quotes, or bare to the first blank; blanks around
+// and a comment after it are no part of it. nullopt when the line assigns
+// no value to key (or an unclosed quote would go on to the next line).
+std::optional<std::string> valueOnLine(std::string_view line, std::string_view key)
+{
+    size_t at = 0;
+    const auto skipBlanks = [&] {
+        while (at < line.size() && isBlank(line[at])) ++at;
+    };
+    skipBlanks();
+    if (line.substr(at, key.size()) != key) return std::nullopt;
+    at += key.size();
+    skipBlanks();
+    if (at == line.size() || line[at] != '=') return std::nullopt;
+    ++at;
+    skipBlanks();
+    std::string value;
+    if (at < line.size() && (line[at] == '"' || line[at] == '\'')) {
+        const size_t close = line.find(line[at], at + 1);
+        if (close == std::string_view::npos) return std::nullopt;
+        value = line.substr(at + 1, close - at - 1);
+        at = close + 1;
+    } else {
+        while (at < line.size() && !isBlank(line[at]) && line[at] != '#') value += line[at++];
+    }
+    skipBlanks();
+    if (at < line.size() && line[at] != '#') return std::nullopt;
+    return value;
+}
+
+// A value of a shell-style assignment file, the last line's that assigns it.
 std::optional<std::string> assignedValue(const std::string& path, const std::string& key)
 {
     std::ifstream file(path);
     std::string line;
-    const std::regex assignment("^\\s*" + key + "\\s*=\\s*\"?([^\"#]*)\"?\\s*(#.*)?$");
-    std::smatch match;
     std::optional<std::string> value;
     while (std::getline(file, line))
-        if (std::regex_match(line, match, assignment)) value = match[1].str();
+        if (auto assigned = valueOnLine(line, key)) value = std::move(assigned);
     return value;
 }
 

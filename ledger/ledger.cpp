@@ -17,7 +17,9 @@ Result<std::unique_ptr<Ledger>> Ledger::open(const std::string& locator, Access 
     if (locator.empty()) return Error{Failure::Unusable, "an empty text names no ledger"};
     auto storage = isConnectionString(locator) ? openPostgres(locator, access, lockWait)
                                                 : openSqlite(locator, access, lockWait);
-    if (!storage) return storage.error();
+    // A connection string libpq refuses is taken as a file name, and the
+    // file's messages name it whole: its password must not show there either.
+    if (!storage) return Error{storage.error().failure, withoutPassword(storage.error().message, locator)};
     return std::make_unique<Ledger>(std::move(storage.value()), masked(locator), std::move(clock));
 }
 
