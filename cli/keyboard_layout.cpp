@@ -22,9 +22,10 @@ bool isBlank(char c)
 }
 
 // The value a line assigns to key ("XKBLAYOUT=\"de\""), as the shell reads
-// it: in double or single quotes, or bare to the first blank; blanks around
-// and a comment after it are no part of it. nullopt when the line assigns
-// no value to key (or an unclosed quote would go on to the next line).
+// it: one word, whose parts may be quoted in double or single quotes or
+// escaped with a backslash; blanks around it and a comment after it are no
+// part of it. nullopt when the line assigns no value to key, or an unclosed
+// quote would go on to the next line.
 std::optional<std::string> valueOnLine(std::string_view line, std::string_view key)
 {
     size_t at = 0;
@@ -39,13 +40,28 @@ std::optional<std::string> valueOnLine(std::string_view line, std::string_view k
     ++at;
     skipBlanks();
     std::string value;
-    if (at < line.size() && (line[at] == '"' || line[at] == '\'')) {
-        const size_t close = line.find(line[at], at + 1);
-        if (close == std::string_view::npos) return std::nullopt;
-        value = line.substr(at + 1, close - at - 1);
-        at = close + 1;
-    } else {
-        while (at < line.size() && !isBlank(line[at]) && line[at] != '#') value += line[at++];
+    if (at < line.size() && line[at] == '#') return value;  // a comment, not a value
+    while (at < line.size() && !isBlank(line[at])) {
+        const char c = line[at++];
+        if (c == '\'') {
+            const size_t close = line.find('\'', at);
+            if (close == std::string_view::npos) return std::nullopt;
+            value += line.substr(at, close - at);
+            at = close + 1;
+        } else if (c == '"') {
+            for (;; ++at) {
+                if (at == line.size()) return std::nullopt;
+                if (line[at] == '"') break;
+                if (line[at] == '\\' && at + 1 < line.size() && std::string_view("\"\\$`").find(line[at + 1]) != std::string_view::npos)
+                    ++at;
+                value += line[at];
+            }
+            ++at;
+        } else if (c == '\\') {
+            if (at < line.size()) value += line[at++];
+        } else {
+            value += c;
+        }
     }
     skipBlanks();
     if (at < line.size() && line[at] != '#') return std::nullopt;

@@ -7,7 +7,8 @@
 // must be; the rest is the password, the text before it and the text after
 // it, split at zero bytes. The password holds a byte above 0x7F and the
 // rest of the string none, so a byte above 0x7F in a message, or in it once
-// percent-decoded, is a byte of the password: no message may hold one. The
+// percent-decoded, is a byte of the password: no message may hold one. A
+// URI's user name before the password has its delimiters encoded. The
 // messages: the string as shown, libpq's reason for refusing the string,
 // the ledger's message when it cannot open it, and a server's message that
 // quotes the password as written and as libpq takes it.
@@ -110,7 +111,8 @@ std::string written(Place place, const std::string& password, bool everyByte)
 {
     switch (place) {
     case Place::UserInformation: return percentEncoded(password, everyByte, "%@/?#[]:&= \\");
-    case Place::UriParameter: return percentEncoded(password, everyByte, "%&=#+ ");
+    // libpq ends a URI parameter at '?' as at '&'.
+    case Place::UriParameter: return percentEncoded(password, everyByte, "%&?=#+ ");
     case Place::KeywordBare: return backslashEscaped(password, everyByte, "\\' \t\n\r\f\v");
     case Place::KeywordQuoted: break;
     }
@@ -166,7 +168,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto [password, rest] = fuzzing::splitAt(parts, '\0');
     auto [beforeText, afterText] = fuzzing::splitAt(rest, '\0');
     if (std::none_of(password.begin(), password.end(), secret)) return 0;
-    const std::string before = plain(beforeText);
+    std::string before = plain(beforeText);
+    // A user name in a URI has its delimiters encoded: an unencoded '/'
+    // there would put the password in the database's name.
+    if (place == Place::UserInformation)
+        std::erase_if(before, [](char c) { return c == '/' || c == '?' || c == '#' || c == '@' || c == ':'; });
     const std::string after = plain(fuzzing::splitAt(afterText, '\0').first);
     const std::string passwordWritten = written(place, password, everyByte);
     const std::string locator = locatorWith(place, before, passwordWritten, after);

@@ -10,8 +10,8 @@
 //   after any lines without quotes or backslashes: the layout read is the
 //   one assigned, as a shell would read the file.
 // - 1: 00-keyboard.conf as localed writes it, the others empty.
-// - 3: the three files' texts as they are: a layout read is a text of the
-//   file it is said to come from, on one line, without quote marks.
+// - 3: the three files' texts as they are: a layout read is one line, and
+//   the file it is said to come from gives it alone.
 #include <string>
 
 #include "fuzz_check.h"
@@ -92,12 +92,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         const auto found = corvanectl::systemLayout(scratch.path().string());
         if (!found) return 0;
         FUZZ_CHECK(!found->layout.empty());
-        for (const std::string* value : {&found->layout, &found->variant})
-            FUZZ_CHECK(value->find_first_of("\"\n") == std::string::npos);
-        const std::string& from = found->source == "/etc/default/keyboard" ? debian
-                                  : found->source.find("00-keyboard.conf") != std::string::npos ? xorg
-                                                                                                 : console;
-        FUZZ_CHECK(from.find(found->layout) != std::string::npos);
+        FUZZ_CHECK(found->layout.find('\n') == std::string::npos && found->variant.find('\n') == std::string::npos);
+        // The first file that names a layout decides: with the others gone
+        // it is the same; with it gone, it is another file's.
+        const char* files[] = {kDebianFile, kXorgFile, kConsoleFile};
+        const size_t from = found->source == "/etc/default/keyboard"                       ? 0
+                            : found->source.find("00-keyboard.conf") != std::string::npos ? 1
+                                                                                          : 2;
+        for (size_t other = 0; other < 3; ++other)
+            if (other != from) scratch.remove(files[other]);
+        const auto alone = corvanectl::systemLayout(scratch.path().string());
+        FUZZ_CHECK(alone && alone->layout == found->layout && alone->variant == found->variant &&
+                   alone->source == found->source);
         return 0;
     }
 

@@ -75,6 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string input(reinterpret_cast<const char*>(data), size);
     auto [text, rest] = fuzzing::splitAt(input, '\n');
     checkParsedForm(text);
+    if (text.find('\0') != std::string::npos) return 0;  // no argument holds one
 
     std::vector<Described> readers;
     std::set<unsigned> numbers;
