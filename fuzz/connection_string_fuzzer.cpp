@@ -8,7 +8,8 @@
 // it, split at zero bytes. The password holds a byte above 0x7F and the
 // rest of the string none, so a byte above 0x7F in a message, or in it once
 // percent-decoded, is a byte of the password: no message may hold one. A
-// URI's user name before the password has its delimiters encoded. The
+// URI's user name before the password has its delimiters encoded, and its
+// host no '@'. The
 // messages: the string as shown, libpq's reason for refusing the string,
 // the ledger's message when it cannot open it, and a server's message that
 // quotes the password as written and as libpq takes it.
@@ -170,10 +171,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (std::none_of(password.begin(), password.end(), secret)) return 0;
     std::string before = plain(beforeText);
     // A user name in a URI has its delimiters encoded: an unencoded '/'
-    // there would put the password in the database's name.
+    // there would put the password in the database's name ...
     if (place == Place::UserInformation)
         std::erase_if(before, [](char c) { return c == '/' || c == '?' || c == '#' || c == '@' || c == ':'; });
-    const std::string after = plain(fuzzing::splitAt(afterText, '\0').first);
+    std::string after = plain(fuzzing::splitAt(afterText, '\0').first);
+    // ... and the host after it no '@', which would end the user
+    // information later and make the password longer.
+    if (place == Place::UserInformation) std::erase(after, '@');
     const std::string passwordWritten = written(place, password, everyByte);
     const std::string locator = locatorWith(place, before, passwordWritten, after);
 

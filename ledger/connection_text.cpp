@@ -51,7 +51,8 @@ std::vector<std::pair<size_t, size_t>> passwordSpans(const std::string& locator)
 {
     std::vector<std::pair<size_t, size_t>> spans;
     static const std::regex uriParameter(R"([?&]password=([^&]*))");
-    static const std::regex keywordValue(R"((^|\s)password\s*=\s*('(?:[^'\\]|\\.)*'?|(?:[^\s\\]|\\.?)+))");
+    // A backslash escapes any byte, a line break too ('.' would stop there).
+    static const std::regex keywordValue(R"((^|\s)password\s*=\s*('(?:[^'\\]|\\[\s\S])*'?|(?:[^\s\\]|\\[\s\S]?)+))");
     const bool uri = isUri(locator);
     if (uri)
         if (auto span = userInformationPassword(locator)) spans.push_back(*span);

@@ -1,8 +1,9 @@
-// A connection string libpq refuses (an unknown option, a quote left open)
-// is taken as a file name, and the message that no ledger is there named it
-// whole, password and all.
+// Connection strings libpq reads otherwise than the mask did: one it refuses
+// (an unknown option, a quote left open) is taken as a file name, whose message
+// named it whole, password and all; an escaped line break ended the mask.
 #include <gtest/gtest.h>
 
+#include "connection_text.h"
 #include "ledger.h"
 
 namespace {
@@ -24,3 +25,11 @@ TEST(RefusedConnectionString, TakenAsAFileItsMessageShowsNoPassword)
 }
 
 }  // namespace
+
+// A backslash escapes a line break in a value as any other byte: the mask
+// ended there, and the rest of the password showed.
+TEST(RefusedConnectionString, AnEscapedLineBreakInAPasswordIsMaskedToo)
+{
+    EXPECT_EQ(ledger::masked("host=db password=a\\\rb=c\\\nd dbname=ledger"), "host=db password=*** dbname=ledger");
+    EXPECT_EQ(ledger::masked("host=db password='a\\\nb' dbname=ledger"), "host=db password=*** dbname=ledger");
+}
