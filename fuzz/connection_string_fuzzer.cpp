@@ -45,17 +45,18 @@ int hexValue(char c)
     return -1;
 }
 
-// The text around the password: no byte above 0x7F, and no %8x to %Fx that
-// would decode to one.
-std::string plain(const std::string& text)
+// The text around the password: no byte above 0x7F, none of `dropped`, and
+// no %8x to %Fx that would decode to one (decided from the end, on the text
+// as kept).
+std::string plain(const std::string& text, const std::string& dropped = "")
 {
-    std::string kept;
-    for (size_t i = 0; i < text.size(); ++i) {
-        if (secret(text[i])) continue;
-        if (text[i] == '%' && i + 1 < text.size() && isHighHexDigit(text[i + 1])) continue;
-        kept += text[i];
+    std::string kept;  // reversed
+    for (auto c = text.rbegin(); c != text.rend(); ++c) {
+        if (secret(*c) || dropped.find(*c) != std::string::npos) continue;
+        if (*c == '%' && !kept.empty() && isHighHexDigit(kept.back())) continue;
+        kept += *c;
     }
-    return kept;
+    return {kept.rbegin(), kept.rend()};
 }
 
 std::string percentDecoded(const std::string& text)
@@ -112,8 +113,9 @@ std::string written(Place place, const std::string& password, bool everyByte)
 {
     switch (place) {
     case Place::UserInformation: return percentEncoded(password, everyByte, "%@/?#[]:&= \\");
-    // libpq ends a URI parameter at '?' as at '&'.
-    case Place::UriParameter: return percentEncoded(password, everyByte, "%&?=#+ ");
+    // libpq takes an '@' before the first '/' as the end of the user
+    // information, even in a parameter.
+    case Place::UriParameter: return percentEncoded(password, everyByte, "%&@=#+ ");
     case Place::KeywordBare: return backslashEscaped(password, everyByte, "\\' \t\n\r\f\v");
     case Place::KeywordQuoted: break;
     }
@@ -169,15 +171,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto [password, rest] = fuzzing::splitAt(parts, '\0');
     auto [beforeText, afterText] = fuzzing::splitAt(rest, '\0');
     if (std::none_of(password.begin(), password.end(), secret)) return 0;
-    std::string before = plain(beforeText);
     // A user name in a URI has its delimiters encoded: an unencoded '/'
-    // there would put the password in the database's name ...
-    if (place == Place::UserInformation)
-        std::erase_if(before, [](char c) { return c == '/' || c == '?' || c == '#' || c == '@' || c == ':'; });
-    std::string after = plain(fuzzing::splitAt(afterText, '\0').first);
-    // ... and the host after it no '@', which would end the user
-    // information later and make the password longer.
-    if (place == Place::UserInformation) std::erase(after, '@');
+    // there would put the password in the database's name; and the host
+    // after it no '@', which would end the user information later and make
+    // the password longer.
+    const bool userInformation = place == Place::UserInformation;
+    const std::string before = plain(beforeText, userInformation ? "/?#@:" : "");
+    const std::string after = plain(fuzzing::splitAt(afterText, '\0').first, userInformation ? "@" : "");
     const std::string passwordWritten = written(place, password, everyByte);
     const std::string locator = locatorWith(place, before, passwordWritten, after);
 
