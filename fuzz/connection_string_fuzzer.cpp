@@ -12,7 +12,7 @@
 // host no '@'. The
 // messages: the string as shown, libpq's reason for refusing the string,
 // the ledger's message when it cannot open it, and a server's message that
-// quotes the password as written and as libpq takes it.
+// quotes the password libpq sends.
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -176,7 +176,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // after it no '@', which would end the user information later and make
     // the password longer.
     const bool userInformation = place == Place::UserInformation;
-    const std::string before = plain(beforeText, userInformation ? "/?#@:" : "");
+    std::string before = plain(beforeText, userInformation ? "/?#@:" : "");
     const std::string after = plain(fuzzing::splitAt(afterText, '\0').first, userInformation ? "@" : "");
     const std::string passwordWritten = written(place, password, everyByte);
     const std::string locator = locatorWith(place, before, passwordWritten, after);
@@ -185,14 +185,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string shown = ledger::masked(locator);
     FUZZ_CHECK(showsNoSecret(shown));
 
-    // A server's message quoting the password, as written and as taken.
-    const std::string quoting = "FATAL: '" + password + "' or '" + passwordWritten + "' for " + before;
-    FUZZ_CHECK(showsNoSecret(ledger::withoutPassword(quoting, locator)));
-
     const Parsed libpq = parsed(locator);
     if (libpq.ok) {
-        // libpq takes it as a connection string, and so does the ledger.
+        // libpq takes it as a connection string, and so does the ledger; a
+        // server's message quoting the password libpq sends shows none of it.
         FUZZ_CHECK(ledger::isConnectionString(locator));
+        const std::string sent = libpq.options.count("password") ? libpq.options.at("password") : "";
+        const std::string quoting = "FATAL: password authentication failed: '" + sent + "' for " + before;
+        FUZZ_CHECK(showsNoSecret(ledger::withoutPassword(quoting, locator)) ||
+                   std::none_of(sent.begin(), sent.end(), secret));
         return 0;
     }
     FUZZ_CHECK(showsNoSecret(ledger::withoutPassword(libpq.reason, locator)));

@@ -98,6 +98,18 @@ bool isConnectionString(const std::string& locator)
     return options != nullptr;
 }
 
+std::string whyNoConnectionString(const std::string& locator)
+{
+    char* reason = nullptr;
+    PQconninfoOption* options = PQconninfoParse(locator.c_str(), &reason);
+    PQconninfoFree(options);
+    std::string text = reason ? reason : "";
+    PQfreemem(reason);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (options) return "";
+    return withoutPassword(text.empty() ? "libpq cannot read it" : text, locator);
+}
+
 std::string masked(const std::string& locator)
 {
     std::string shown = locator;

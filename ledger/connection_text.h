@@ -10,6 +10,10 @@ namespace ledger {
 // Whether the ledger's locator names a PostgreSQL database rather than a file.
 bool isConnectionString(const std::string& locator);
 
+// Why libpq takes the locator for no connection string, without its
+// password ("invalid connection option \"colour\""); empty when it takes it.
+std::string whyNoConnectionString(const std::string& locator);
+
 // The locator with its password replaced by "***".
 std::string masked(const std::string& locator);
 

@@ -15,11 +15,15 @@ Result<std::unique_ptr<Ledger>> Ledger::open(const std::string& locator, Access 
                                              std::chrono::milliseconds lockWait)
 {
     if (locator.empty()) return Error{Failure::Unusable, "an empty text names no ledger"};
-    auto storage = isConnectionString(locator) ? openPostgres(locator, access, lockWait)
-                                                : openSqlite(locator, access, lockWait);
-    // A connection string libpq refuses is taken as a file name, and the
-    // file's messages name it whole: its password must not show there either.
-    if (!storage) return Error{storage.error().failure, withoutPassword(storage.error().message, locator)};
+    const bool connection = isConnectionString(locator);
+    // A connection string libpq refuses (an unknown option, a quote left
+    // open) is no file name either: taken as one, it would name its password
+    // in messages, and writing would make a ledger file of that name.
+    if (!connection && masked(locator) != locator)
+        return Error{Failure::Unusable,
+                     masked(locator) + ": not a connection string libpq takes: " + whyNoConnectionString(locator)};
+    auto storage = connection ? openPostgres(locator, access, lockWait) : openSqlite(locator, access, lockWait);
+    if (!storage) return storage.error();
     return std::make_unique<Ledger>(std::move(storage.value()), masked(locator), std::move(clock));
 }
 
