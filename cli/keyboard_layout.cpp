@@ -6,7 +6,6 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
 #include <string_view>
 
 namespace corvanectl {
@@ -79,15 +78,38 @@ std::optional<std::string> assignedValue(const std::string& path, const std::str
     return value;
 }
 
-// A value of an X configuration option ("Option \"XkbLayout\" \"de\"").
+// The value of an X configuration option on a line ("Option \"XkbLayout\"
+// \"de\""); nullopt when the line sets no such option. Read by hand, as the
+// assignments above: a regular expression recurses once a byte, and a long
+// line would overflow the stack.
+std::optional<std::string> optionOnLine(std::string_view line, std::string_view option)
+{
+    size_t at = 0;
+    const auto blanks = [&] {
+        const size_t from = at;
+        while (at < line.size() && isBlank(line[at])) ++at;
+        return at > from;
+    };
+    const auto word = [&](std::string_view expected) {
+        if (line.substr(at, expected.size()) != expected) return false;
+        at += expected.size();
+        return true;
+    };
+    blanks();
+    if (!word("Option") || !blanks() || !word("\"") || !word(option) || !word("\"") || !blanks() || !word("\""))
+        return std::nullopt;
+    const size_t close = line.find('"', at);
+    if (close == std::string_view::npos) return std::nullopt;
+    return std::string(line.substr(at, close - at));
+}
+
+// A value of an X configuration option, the first line's that sets it.
 std::optional<std::string> xorgOption(const std::string& path, const std::string& option)
 {
     std::ifstream file(path);
     std::string line;
-    const std::regex setting("^\\s*Option\\s+\"" + option + "\"\\s+\"([^\"]*)\"");
-    std::smatch match;
     while (std::getline(file, line))
-        if (std::regex_search(line, match, setting)) return match[1].str();
+        if (auto value = optionOnLine(line, option)) return value;
     return std::nullopt;
 }
 

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cctype>
 #include <optional>
-#include <regex>
 #include <string_view>
 #include <vector>
 
@@ -44,23 +43,68 @@ std::optional<std::pair<size_t, size_t>> userInformationPassword(const std::stri
     return std::pair(colon + 1, at - colon - 1);
 }
 
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Each value of "password=" in a URI's parameters: after a '?' or '&', up
+// to the next '&'.
+void uriParameterPasswords(const std::string& locator, std::vector<std::pair<size_t, size_t>>& spans)
+{
+    constexpr std::string_view kKey = "password=";
+    for (size_t at = locator.find(kKey); at != std::string::npos; at = locator.find(kKey, at + 1)) {
+        if (at == 0 || (locator[at - 1] != '?' && locator[at - 1] != '&')) continue;
+        const size_t start = at + kKey.size();
+        const size_t end = std::min(locator.find('&', start), locator.size());
+        spans.emplace_back(start, end - start);
+        at = end;
+    }
+}
+
+// Each value of libpq's keyword=value "password" (at the start or after
+// white space; white space around the '='): quoted in single quotes (to
+// the closing one, or the end) or bare to white space, a backslash
+// escaping any byte, a line break too. Read by hand: a regular expression
+// recurses once a byte and a long value would overflow the stack.
+void keywordPasswords(const std::string& locator, std::vector<std::pair<size_t, size_t>>& spans)
+{
+    constexpr std::string_view kKey = "password";
+    const size_t size = locator.size();
+    for (size_t at = locator.find(kKey); at != std::string::npos; at = locator.find(kKey, at + 1)) {
+        if (at > 0 && !isSpace(locator[at - 1])) continue;
+        size_t i = at + kKey.size();
+        while (i < size && isSpace(locator[i])) ++i;
+        if (i == size || locator[i] != '=') continue;
+        ++i;
+        while (i < size && isSpace(locator[i])) ++i;
+        const size_t start = i;
+        const auto step = [&] { i += locator[i] == '\\' && i + 1 < size ? 2 : 1; };
+        if (i < size && locator[i] == '\'') {
+            for (++i; i < size && locator[i] != '\''; step()) {
+            }
+            if (i < size) ++i;  // the closing quote
+        } else {
+            while (i < size && !isSpace(locator[i])) step();
+        }
+        if (i == start) continue;
+        spans.emplace_back(start, i - start);
+        at = i - 1;
+    }
+}
+
 // Where each password in the string sits: a URI's user information and
 // its password= parameter (up to '&'), or the password= pair of libpq's
 // keyword=value form (up to white space unless quoted or escaped).
 std::vector<std::pair<size_t, size_t>> passwordSpans(const std::string& locator)
 {
     std::vector<std::pair<size_t, size_t>> spans;
-    static const std::regex uriParameter(R"([?&]password=([^&]*))");
-    // A backslash escapes any byte, a line break too ('.' would stop there).
-    static const std::regex keywordValue(R"((^|\s)password\s*=\s*('(?:[^'\\]|\\[\s\S])*'?|(?:[^\s\\]|\\[\s\S]?)+))");
-    const bool uri = isUri(locator);
-    if (uri)
+    if (isUri(locator)) {
         if (auto span = userInformationPassword(locator)) spans.push_back(*span);
-    const std::regex& parameter = uri ? uriParameter : keywordValue;
-    const int group = uri ? 1 : 2;
-    for (auto match = std::sregex_iterator(locator.begin(), locator.end(), parameter);
-         match != std::sregex_iterator(); ++match)
-        spans.emplace_back(size_t(match->position(group)), size_t(match->length(group)));
+        uriParameterPasswords(locator, spans);
+    } else {
+        keywordPasswords(locator, spans);
+    }
     return spans;
 }
 

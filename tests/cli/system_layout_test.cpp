@@ -46,5 +46,29 @@ TEST(SystemLayout, ReadsAnAssignmentAsTheShellDoes)
     }
 }
 
+// A line of 300 000 bytes: read by regular expressions, it overflowed the
+// stack.
+TEST(SystemLayout, ReadsALongLineWhole)
+{
+    const std::string layout(300000, 'd');
+    const struct {
+        const char* path;
+        std::string file;
+    } rows[] = {
+        {"etc/default/keyboard", "XKBLAYOUT=\"" + layout + "\"\n"},
+        {"etc/X11/xorg.conf.d/00-keyboard.conf", "Section \"InputClass\"\n  Option \"XkbLayout\" \"" + layout + "\"\n"},
+    };
+    for (const auto& row : rows) {
+        const std::filesystem::path root =
+            std::filesystem::temp_directory_path() / ("system-layout-long-" + std::to_string(::getpid()));
+        std::filesystem::create_directories((root / row.path).parent_path());
+        std::ofstream(root / row.path) << row.file;
+        const auto found = systemLayout(root.string());
+        std::filesystem::remove_all(root);
+        ASSERT_TRUE(found) << row.path;
+        EXPECT_EQ(found->layout, layout) << row.path;
+    }
+}
+
 }  // namespace
 }  // namespace corvanectl

@@ -4,6 +4,8 @@
 // when writing; an escaped line break ended the mask.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
 #include <filesystem>
 
 #include "connection_text.h"
@@ -24,13 +26,22 @@ TEST(RefusedConnectionString, IsRefusedWithLibpqsReasonAndNoPasswordAndMakesNoFi
          "host='db password=***: not a connection string libpq takes: unterminated quoted string in "
          "connection info string"},
     };
+    // In a folder of its own, where a file the locator named would be made.
+    const std::filesystem::path before = std::filesystem::current_path();
+    char folder[] = "/tmp/refused-connection-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder), nullptr);
+    std::filesystem::current_path(folder);
     for (const auto& row : rows)
         for (const ledger::Access access : {ledger::Access::Read, ledger::Access::Write}) {
             const auto opened = ledger::Ledger::open(row.locator, access);
-            ASSERT_FALSE(opened) << row.locator;
-            EXPECT_EQ(opened.error().message, row.message);
+            EXPECT_FALSE(opened) << row.locator;
+            if (!opened) {
+                EXPECT_EQ(opened.error().message, row.message);
+            }
             EXPECT_FALSE(std::filesystem::exists(row.locator)) << "a ledger file was made";
         }
+    std::filesystem::current_path(before);
+    std::filesystem::remove_all(folder);
 }
 
 // A backslash escapes a line break in a value as any other byte: the mask
@@ -39,6 +50,15 @@ TEST(RefusedConnectionString, AnEscapedLineBreakInAPasswordIsMaskedToo)
 {
     EXPECT_EQ(ledger::masked("host=db password=a\\\rb=c\\\nd dbname=ledger"), "host=db password=*** dbname=ledger");
     EXPECT_EQ(ledger::masked("host=db password='a\\\nb' dbname=ledger"), "host=db password=*** dbname=ledger");
+}
+
+// A password of a million bytes: masked by regular expressions, it
+// overflowed the stack.
+TEST(RefusedConnectionString, ALongPasswordIsMaskedWhole)
+{
+    const std::string password(1000000, 'a');
+    EXPECT_EQ(ledger::masked("host=db password=" + password), "host=db password=***");
+    EXPECT_EQ(ledger::masked("postgresql://db/ledger?password=" + password), "postgresql://db/ledger?password=***");
 }
 
 }  // namespace
