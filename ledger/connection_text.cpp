@@ -64,10 +64,11 @@ void uriParameterPasswords(const std::string& locator, std::vector<std::pair<siz
 
 // Each value of libpq's keyword=value "password" (at the start or after
 // white space; white space around the '='): quoted in single quotes (to
-// the closing one, or the end) or bare to white space, a backslash
-// escaping any byte, a line break too. Read by hand: a regular expression
-// recurses once a byte and a long value would overflow the stack.
-void keywordPasswords(const std::string& locator, std::vector<std::pair<size_t, size_t>>& spans)
+// the closing one, or the end) or bare to white space (in a URI, to '&' as
+// well), a backslash escaping any byte, a line break too. Read by hand: a
+// regular expression recurses once a byte and a long value would overflow
+// the stack.
+void keywordPasswords(const std::string& locator, bool inUri, std::vector<std::pair<size_t, size_t>>& spans)
 {
     constexpr std::string_view kKey = "password";
     const size_t size = locator.size();
@@ -85,7 +86,7 @@ void keywordPasswords(const std::string& locator, std::vector<std::pair<size_t, 
             }
             if (i < size) ++i;  // the closing quote
         } else {
-            while (i < size && !isSpace(locator[i])) step();
+            while (i < size && !isSpace(locator[i]) && !(inUri && locator[i] == '&')) step();
         }
         if (i == start) continue;
         spans.emplace_back(start, i - start);
@@ -99,12 +100,14 @@ void keywordPasswords(const std::string& locator, std::vector<std::pair<size_t, 
 std::vector<std::pair<size_t, size_t>> passwordSpans(const std::string& locator)
 {
     std::vector<std::pair<size_t, size_t>> spans;
-    if (isUri(locator)) {
+    const bool uri = isUri(locator);
+    if (uri) {
         if (auto span = userInformationPassword(locator)) spans.push_back(*span);
         uriParameterPasswords(locator, spans);
-    } else {
-        keywordPasswords(locator, spans);
     }
+    // A URI followed by " password=..." is taken by libpq as a host with
+    // blanks in it, which its messages then name.
+    keywordPasswords(locator, uri, spans);
     return spans;
 }
 
@@ -158,10 +161,18 @@ std::string masked(const std::string& locator)
 {
     std::string shown = locator;
     auto spans = passwordSpans(locator);
-    // From the last so the earlier positions stay valid.
-    std::sort(spans.begin(), spans.end(), [](auto a, auto b) { return a.first > b.first; });
-    for (const auto& [start, length] : spans)
-        if (length > 0) shown.replace(start, length, kMask);
+    // Spans that overlap (a URI's parameter and a keyword pair in it) are
+    // masked as one, from the last so the earlier positions stay valid.
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<size_t, size_t>> merged;
+    for (const auto& [start, length] : spans) {
+        if (!merged.empty() && start <= merged.back().first + merged.back().second)
+            merged.back().second = std::max(merged.back().second, start + length - merged.back().first);
+        else
+            merged.emplace_back(start, length);
+    }
+    for (auto span = merged.rbegin(); span != merged.rend(); ++span)
+        if (span->second > 0) shown.replace(span->first, span->second, kMask);
     return shown;
 }
 

@@ -52,6 +52,18 @@ TEST(RefusedConnectionString, AnEscapedLineBreakInAPasswordIsMaskedToo)
     EXPECT_EQ(ledger::masked("host=db password='a\\\nb' dbname=ledger"), "host=db password=*** dbname=ledger");
 }
 
+// libpq takes a URI followed by " password=..." for a host with blanks in
+// it, which its messages name: the pair is masked as in keyword=value form.
+TEST(RefusedConnectionString, APasswordPairAfterAUriIsMaskedToo)
+{
+    EXPECT_EQ(ledger::masked("postgresql://db/ledger password=s3cret"), "postgresql://db/ledger password=***");
+    EXPECT_EQ(ledger::masked("postgresql://db/ledger?password=a password=b&sslmode=require"),
+              "postgresql://db/ledger?password=***&sslmode=require");
+    EXPECT_EQ(ledger::withoutPassword("could not translate host name \"db password=s3cret\"",
+                                      "postgresql://db password=s3cret"),
+              "could not translate host name \"db password=***\"");
+}
+
 // A password of a million bytes: masked by regular expressions, it
 // overflowed the stack.
 TEST(RefusedConnectionString, ALongPasswordIsMaskedWhole)
