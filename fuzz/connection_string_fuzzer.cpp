@@ -8,8 +8,8 @@
 // it, split at zero bytes. The password holds a byte above 0x7F and the
 // rest of the string none, so a byte above 0x7F in a message, or in it once
 // percent-decoded, is a byte of the password: no message may hold one. A
-// URI's user name before the password has its delimiters encoded, and its
-// host no '@'. The
+// URI's user name before the password has its delimiters encoded, and the
+// rest of a URI holds no '@'. The
 // messages: the string as shown, libpq's reason for refusing the string,
 // the ledger's message when it cannot open it, and a server's message that
 // quotes the password libpq sends.
@@ -172,12 +172,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     auto [beforeText, afterText] = fuzzing::splitAt(rest, '\0');
     if (std::none_of(password.begin(), password.end(), secret)) return 0;
     // A user name in a URI has its delimiters encoded: an unencoded '/'
-    // there would put the password in the database's name; and the host
-    // after it no '@', which would end the user information later and make
-    // the password longer.
+    // there would put the password in the database's name. The rest of a
+    // URI holds no '@': libpq ends the user information at the first one
+    // before a '/', and would take a password from around it that the
+    // string does not mean.
     const bool userInformation = place == Place::UserInformation;
-    std::string before = plain(beforeText, userInformation ? "/?#@:" : "");
-    const std::string after = plain(fuzzing::splitAt(afterText, '\0').first, userInformation ? "@" : "");
+    const bool uri = userInformation || place == Place::UriParameter;
+    const std::string before = plain(beforeText, userInformation ? "/?#@:" : uri ? "@" : "");
+    const std::string after = plain(fuzzing::splitAt(afterText, '\0').first, uri ? "@" : "");
     const std::string passwordWritten = written(place, password, everyByte);
     const std::string locator = locatorWith(place, before, passwordWritten, after);
 
