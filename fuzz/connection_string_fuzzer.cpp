@@ -9,10 +9,10 @@
 // rest of the string none, so a byte above 0x7F in a message, or in it once
 // percent-decoded, is a byte of the password: no message may hold one. A
 // URI's user name before the password has its delimiters encoded, and the
-// rest of a URI holds no '@'. The
-// messages: the string as shown, libpq's reason for refusing the string,
-// the ledger's message when it cannot open it, and a server's message that
-// quotes the password libpq sends.
+// rest of a URI holds no '@'. The messages: the string as shown, libpq's
+// reason for refusing the string as the ledger gives it, the ledger's
+// message when it cannot open it, and a server's message that quotes the
+// password libpq sends.
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -136,11 +136,10 @@ std::string locatorWith(Place place, const std::string& before, const std::strin
     return before + " password=" + password + " " + after;
 }
 
-// libpq's reading of the string: its options, or its reason for refusing it.
+// libpq's reading of the string: its options, when it takes it.
 struct Parsed {
     bool ok = false;
     std::map<std::string, std::string> options;
-    std::string reason;
 };
 
 Parsed parsed(const std::string& locator)
@@ -148,10 +147,7 @@ Parsed parsed(const std::string& locator)
     Parsed result;
     char* reason = nullptr;
     PQconninfoOption* options = PQconninfoParse(locator.c_str(), &reason);
-    if (reason) {
-        result.reason = reason;
-        PQfreemem(reason);
-    }
+    PQfreemem(reason);
     if (!options) return result;
     result.ok = true;
     for (const PQconninfoOption* option = options; option->keyword; ++option)
@@ -198,7 +194,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                    std::none_of(sent.begin(), sent.end(), secret));
         return 0;
     }
-    FUZZ_CHECK(showsNoSecret(ledger::withoutPassword(libpq.reason, locator)));
+    FUZZ_CHECK(showsNoSecret(ledger::whyNoConnectionString(locator)));
     // libpq refuses the string before connecting anywhere: what the ledger
     // says when asked to open it (the locator taken as a file when it is
     // no connection string; reading creates nothing).

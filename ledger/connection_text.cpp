@@ -154,7 +154,25 @@ std::string whyNoConnectionString(const std::string& locator)
     PQfreemem(reason);
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
     if (options) return "";
-    return withoutPassword(text.empty() ? "libpq cannot read it" : text, locator);
+    if (text.empty()) return "libpq cannot read it";
+    // libpq quotes what it could not read ("missing \"=\" after \"cret'\""):
+    // where it read the string otherwise than the mask (a value left empty
+    // takes the next word), that may be a piece of the password. The reason
+    // quotes only what the masked string shows.
+    const std::string shown = masked(locator);
+    std::string said = withoutPassword(text, locator);
+    for (size_t open = said.find('"'); open != std::string::npos;) {
+        const size_t close = said.find('"', open + 1);
+        if (close == std::string::npos) break;
+        const std::string quoted = said.substr(open + 1, close - open - 1);
+        if (!quoted.empty() && shown.find(quoted) == std::string::npos) {
+            said.replace(open + 1, quoted.size(), kMask);
+            open = said.find('"', open + 1 + std::string_view(kMask).size() + 1);
+        } else {
+            open = said.find('"', close + 1);
+        }
+    }
+    return said;
 }
 
 std::string masked(const std::string& locator)
