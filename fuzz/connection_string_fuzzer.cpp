@@ -9,10 +9,11 @@
 // rest of the string none, so a byte above 0x7F in a message, or in it once
 // percent-decoded, is a byte of the password: no message may hold one. A
 // URI's user name before the password has its delimiters encoded, and the
-// rest of a URI holds no '@'. The messages: the string as shown, libpq's
-// reason for refusing the string as the ledger gives it, the ledger's
-// message when it cannot open it, and a server's message that quotes the
-// password libpq sends.
+// rest of a URI holds no '@'. The messages: the string as shown (masked
+// when libpq reads it; up to its password when libpq cannot), libpq's
+// reason for refusing it as the ledger gives it, the ledger's message when
+// it cannot open it, and a server's message that quotes the password libpq
+// sends.
 #include <libpq-fe.h>
 
 #include <algorithm>
@@ -179,12 +180,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string passwordWritten = written(place, password, everyByte);
     const std::string locator = locatorWith(place, before, passwordWritten, after);
 
-    // The string as every message shows it.
-    const std::string shown = ledger::masked(locator);
-    FUZZ_CHECK(showsNoSecret(shown));
 
     const Parsed libpq = parsed(locator);
     if (libpq.ok) {
+        // The string as every message shows it.
+        FUZZ_CHECK(showsNoSecret(ledger::masked(locator)));
         // libpq takes it as a connection string, and so does the ledger; a
         // server's message quoting the password libpq sends shows none of it.
         FUZZ_CHECK(ledger::isConnectionString(locator));
@@ -194,7 +194,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                    std::none_of(sent.begin(), sent.end(), secret));
         return 0;
     }
-    FUZZ_CHECK(showsNoSecret(ledger::whyNoConnectionString(locator)));
+    const auto unreadable = ledger::unreadableConnectionString(locator);
+    FUZZ_CHECK(unreadable.has_value());
+    FUZZ_CHECK(showsNoSecret(unreadable->shown) && showsNoSecret(unreadable->reason));
     // libpq refuses the string before connecting anywhere: what the ledger
     // says when asked to open it (the locator taken as a file when it is
     // no connection string; reading creates nothing).

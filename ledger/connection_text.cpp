@@ -145,34 +145,41 @@ bool isConnectionString(const std::string& locator)
     return options != nullptr;
 }
 
-std::string whyNoConnectionString(const std::string& locator)
+std::optional<UnreadableString> unreadableConnectionString(const std::string& locator)
 {
     char* reason = nullptr;
     PQconninfoOption* options = PQconninfoParse(locator.c_str(), &reason);
     PQconninfoFree(options);
     std::string text = reason ? reason : "";
     PQfreemem(reason);
+    if (options) return std::nullopt;
     while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-    if (options) return "";
-    if (text.empty()) return "libpq cannot read it";
+    if (text.empty()) text = "libpq cannot read it";
+
+    UnreadableString unreadable;
+    const auto spans = passwordSpans(locator);
+    size_t first = locator.size();
+    for (const auto& [start, length] : spans)
+        if (length > 0) first = std::min(first, start);
+    unreadable.shown = first < locator.size() ? locator.substr(0, first) + kMask : locator;
     // libpq quotes what it could not read ("missing \"=\" after \"cret'\""):
     // where it read the string otherwise than the mask (a value left empty
-    // takes the next word), that may be a piece of the password. The reason
-    // quotes only what the masked string shows.
-    const std::string shown = masked(locator);
-    std::string said = withoutPassword(text, locator);
+    // takes the next word, a quote left open the rest), that may be a piece
+    // of the password.
+    unreadable.reason = withoutPassword(text, locator);
+    std::string& said = unreadable.reason;
     for (size_t open = said.find('"'); open != std::string::npos;) {
         const size_t close = said.find('"', open + 1);
         if (close == std::string::npos) break;
         const std::string quoted = said.substr(open + 1, close - open - 1);
-        if (!quoted.empty() && shown.find(quoted) == std::string::npos) {
+        if (!quoted.empty() && unreadable.shown.find(quoted) == std::string::npos) {
             said.replace(open + 1, quoted.size(), kMask);
             open = said.find('"', open + 1 + std::string_view(kMask).size() + 1);
         } else {
             open = said.find('"', close + 1);
         }
     }
-    return said;
+    return unreadable;
 }
 
 std::string masked(const std::string& locator)

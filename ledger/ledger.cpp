@@ -20,8 +20,9 @@ Result<std::unique_ptr<Ledger>> Ledger::open(const std::string& locator, Access 
     // open) is no file name either: taken as one, it would name its password
     // in messages, and writing would make a ledger file of that name.
     if (!connection && masked(locator) != locator)
-        return Error{Failure::Unusable,
-                     masked(locator) + ": not a connection string libpq takes: " + whyNoConnectionString(locator)};
+        if (const auto unreadable = unreadableConnectionString(locator))
+            return Error{Failure::Unusable,
+                         unreadable->shown + ": not a connection string libpq takes: " + unreadable->reason};
     auto storage = connection ? openPostgres(locator, access, lockWait) : openSqlite(locator, access, lockWait);
     if (!storage) return storage.error();
     return std::make_unique<Ledger>(std::move(storage.value()), masked(locator), std::move(clock));

@@ -261,10 +261,11 @@ Result<std::unique_ptr<Storage>> openPostgres(const std::string& connection, Acc
     if (PQstatus(opened) != CONNECTION_OK) {
         std::string text = PQerrorMessage(opened);
         while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
-        // A string libpq cannot read: its reason, quoting no piece of the password.
-        const std::string refused = whyNoConnectionString(connection);
-        return Error{Failure::Unusable, masked(connection) + ": cannot connect: " +
-                                            (refused.empty() ? withoutPassword(text, connection) : refused)};
+        // A string libpq cannot read is shown only up to its password.
+        if (const auto unreadable = unreadableConnectionString(connection))
+            return Error{Failure::Unusable, unreadable->shown + ": cannot connect: " + unreadable->reason};
+        return Error{Failure::Unusable,
+                     masked(connection) + ": cannot connect: " + withoutPassword(text, connection)};
     }
     if (Status failed = storage->bringUpToDate(access)) return *failed;
     return std::unique_ptr<Storage>(std::move(storage));

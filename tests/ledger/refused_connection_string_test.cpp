@@ -19,17 +19,18 @@ TEST(RefusedConnectionString, IsRefusedWithLibpqsReasonAndNoPasswordAndMakesNoFi
         const char* locator;
         const char* message;
     } rows[] = {
+        // Shown up to the password: where libpq would take the rest for one is
+        // not known, and so its reason quotes nothing after it.
         {"host=db password=s3cret colour=red",
-         "host=db password=*** colour=red: not a connection string libpq takes: invalid connection option "
-         "\"colour\""},
+         "host=db password=***: not a connection string libpq takes: invalid connection option \"***\""},
         {"host='db password=s3cret",
          "host='db password=***: not a connection string libpq takes: unterminated quoted string in "
          "connection info string"},
         // libpq takes the next word for an empty value: the pair for host,
         // and the rest of the password for a keyword.
         {"host= password='s3 cret' dbname=x",
-         "host= password=*** dbname=x: not a connection string libpq takes: missing \"=\" after \"***\" in "
-         "connection info string"},
+         "host= password=***: not a connection string libpq takes: missing \"=\" after \"***\" in connection "
+         "info string"},
     };
     // In a folder of its own, where a file the locator named would be made.
     const std::filesystem::path before = std::filesystem::current_path();
