@@ -203,13 +203,19 @@ std::string masked(const std::string& locator)
 
 std::string withoutPassword(std::string text, const std::string& locator)
 {
+    std::vector<std::string> forms;
     for (const auto& [start, length] : passwordSpans(locator)) {
         if (length == 0) continue;
         const std::string password = locator.substr(start, length);
-        for (const std::string& form : {password, asLibpqTakesIt(password, isUri(locator))})
-            for (size_t at = text.find(form); !form.empty() && at != std::string::npos; at = text.find(form, at + 3))
-                text.replace(at, form.size(), kMask);
+        forms.push_back(password);
+        forms.push_back(asLibpqTakesIt(password, isUri(locator)));
     }
+    // The longest first: a short password masked first ("s") would cut a
+    // longer one that holds it, which then stayed.
+    std::sort(forms.begin(), forms.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    for (const std::string& form : forms)
+        for (size_t at = text.find(form); !form.empty() && at != std::string::npos; at = text.find(form, at + 3))
+            text.replace(at, form.size(), kMask);
     return text;
 }
 

@@ -70,6 +70,14 @@ TEST(RefusedConnectionString, APasswordPairAfterAUriIsMaskedToo)
               "could not translate host name \"db password=***\"");
 }
 
+// libpq sends the last of several passwords; a short one masked first cut
+// the longer that holds it.
+TEST(RefusedConnectionString, TheLongestPasswordIsMaskedFirst)
+{
+    EXPECT_EQ(ledger::withoutPassword("FATAL: 'pass' for s", "host=db password=s password=pass"),
+              "FATAL: '***' for ***");
+}
+
 // A password of a million bytes: masked by regular expressions, it
 // overflowed the stack.
 TEST(RefusedConnectionString, ALongPasswordIsMaskedWhole)
