@@ -117,15 +117,27 @@ std::vector<std::pair<size_t, size_t>> passwordSpans(const std::string& locator)
 std::string asLibpqTakesIt(const std::string& written, bool uri)
 {
     std::string value;
+    if (!uri) {
+        // In single quotes to the closing one, or bare, quote marks and all;
+        // a backslash takes the byte after it.
+        const bool quoted = written.starts_with('\'');
+        for (size_t i = quoted ? 1 : 0; i < written.size(); ++i) {
+            if (written[i] == '\\' && i + 1 < written.size())
+                value += written[++i];
+            else if (quoted && written[i] == '\'')
+                break;
+            else
+                value += written[i];
+        }
+        return value;
+    }
     for (size_t i = 0; i < written.size(); ++i) {
         const char c = written[i];
-        if (uri && c == '%' && i + 2 < written.size() && std::isxdigit(uint8_t(written[i + 1])) &&
+        if (c == '%' && i + 2 < written.size() && std::isxdigit(uint8_t(written[i + 1])) &&
             std::isxdigit(uint8_t(written[i + 2]))) {
             value += char(std::stoi(written.substr(i + 1, 2), nullptr, 16));
             i += 2;
-        } else if (!uri && c == '\\' && i + 1 < written.size()) {
-            value += written[++i];
-        } else if (uri || c != '\'') {
+        } else {
             value += c;
         }
     }

@@ -78,6 +78,15 @@ TEST(RefusedConnectionString, TheLongestPasswordIsMaskedFirst)
               "FATAL: '***' for ***");
 }
 
+// libpq keeps the quote marks of a bare value ("password=it's"); only a
+// value in quotes loses them. A message holding the password libpq sends
+// kept it.
+TEST(RefusedConnectionString, APasswordIsMaskedAsLibpqTakesItsQuotes)
+{
+    EXPECT_EQ(ledger::withoutPassword("FATAL: it's, 'q' a", "host=db password=it\\'s"), "FATAL: ***, 'q' a");
+    EXPECT_EQ(ledger::withoutPassword("FATAL: a b's c", "host=db password='a b\\'s c'"), "FATAL: ***");
+}
+
 // A password of a million bytes: masked by regular expressions, it
 // overflowed the stack.
 TEST(RefusedConnectionString, ALongPasswordIsMaskedWhole)
