@@ -11,17 +11,19 @@
 #include <nlohmann/json.hpp>
 
 #include "fake_machine.h"
+#include "exit_status.h"
 #include "fuzz_check.h"
 #include "settings.h"
 
 namespace {
 
+using corvanectl::code;
+using corvanectl::ExitStatus;
+
 using corvanectl::FormatList;
 using corvanectl::InputError;
 using corvanectl::Settings;
 
-constexpr int kSuccess = 0;
-constexpr int kBadInput = 1;
 
 // What the reader holds, as settings.
 Settings held(const sim::ReaderSettings& on)
@@ -81,7 +83,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 
     if (!taken || taken->empty()) {
         // Refused before any reader is looked at.
-        FUZZ_CHECK(applied.status == kBadInput);
+        FUZZ_CHECK(applied.status == code(ExitStatus::BadInput));
         FUZZ_CHECK(applied.err.starts_with("corvanectl: "));
         FUZZ_CHECK(virtualReader.requests().empty());
         return 0;
@@ -94,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     FUZZ_CHECK(corvanectl::settingsFromProfile(written.dump(2), "written") == *taken);
 
     // The reader holds what the profile sets, and the rest as it was.
-    FUZZ_CHECK(applied.status == kSuccess);
+    FUZZ_CHECK(applied.status == code(ExitStatus::Success));
     const Settings after = held(virtualReader.settings());
     FUZZ_CHECK(holds(after, *taken));
     Settings unchanged = held(before);
@@ -106,13 +108,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // show --json prints every setting the reader holds; as a profile it
     // reads back as exactly those.
     const fuzzing::Ran shown = fuzzing::corvanectl(machine, {"--json", "show"});
-    FUZZ_CHECK(shown.status == kSuccess);
+    FUZZ_CHECK(shown.status == code(ExitStatus::Success));
     const Settings printed = corvanectl::settingsFromProfile(shown.out, "show --json");
     FUZZ_CHECK(printed == after);
 
     // Applying what show printed leaves the reader as it is.
     const fuzzing::Ran again = fuzzing::corvanectl(machine, {"apply", "-"}, shown.out);
-    FUZZ_CHECK(again.status == kSuccess);
+    FUZZ_CHECK(again.status == code(ExitStatus::Success));
     FUZZ_CHECK(held(virtualReader.settings()) == after);
     return 0;
 }

@@ -14,11 +14,15 @@
 #include <vector>
 
 #include "fake_machine.h"
+#include "exit_status.h"
 #include "fuzz_check.h"
 #include "reader/reader.h"
 #include "reader/reader_selection.h"
 
 namespace {
+
+using corvanectl::code;
+using corvanectl::ExitStatus;
 
 struct Described {
     unsigned number = 0;  // of its node
@@ -26,10 +30,6 @@ struct Described {
     std::optional<std::string> serial;
 };
 
-constexpr int kSuccess = 0;
-constexpr int kBadInput = 1;
-constexpr int kNoReader = 2;
-constexpr int kNoneChosen = 6;
 constexpr size_t kMostReaders = 8;
 
 bool allDigits(const std::string& text)
@@ -116,15 +116,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         if (virtualReaders[i]->settings().mode == uint8_t(reader::Mode::Hf)) changed.push_back(i);
 
     if (text.empty()) {
-        FUZZ_CHECK(ran.status == kBadInput && changed.empty());
+        FUZZ_CHECK(ran.status == code(ExitStatus::BadInput) && changed.empty());
     } else if (named.empty()) {
-        FUZZ_CHECK(ran.status == kNoReader && changed.empty());
+        FUZZ_CHECK(ran.status == code(ExitStatus::NoReader) && changed.empty());
         FUZZ_CHECK(ran.err.find("no reader matches '" + text + "'") != std::string::npos);
     } else if (named.size() > 1) {
-        FUZZ_CHECK(ran.status == kNoneChosen && changed.empty());
+        FUZZ_CHECK(ran.status == code(ExitStatus::NoneChosen) && changed.empty());
         FUZZ_CHECK(ran.err.find("'" + text + "' fits several readers") != std::string::npos);
     } else {
-        FUZZ_CHECK(ran.status == kSuccess);
+        FUZZ_CHECK(ran.status == code(ExitStatus::Success));
         FUZZ_CHECK(changed == named);
     }
 

@@ -48,17 +48,19 @@ bool isSpace(char c)
     return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
 }
 
-// Each value of "password=" in a URI's parameters: after a '?' or '&', up
-// to the next '&'.
-void uriParameterPasswords(const std::string& locator, std::vector<std::pair<size_t, size_t>>& spans)
+// Each value of "password=" among a URI's parameters: those after the
+// first '?' past the user information, split at '&'. A "&password=" before
+// that '?' is part of the host for libpq, no parameter.
+void uriParameterPasswords(const std::string& locator, size_t from, std::vector<std::pair<size_t, size_t>>& spans)
 {
     constexpr std::string_view kKey = "password=";
-    for (size_t at = locator.find(kKey); at != std::string::npos; at = locator.find(kKey, at + 1)) {
-        if (at == 0 || (locator[at - 1] != '?' && locator[at - 1] != '&')) continue;
-        const size_t start = at + kKey.size();
-        const size_t end = std::min(locator.find('&', start), locator.size());
-        spans.emplace_back(start, end - start);
-        at = end;
+    const size_t query = locator.find('?', from);
+    if (query == std::string::npos) return;
+    for (size_t at = query + 1; at <= locator.size();) {
+        const size_t end = std::min(locator.find('&', at), locator.size());
+        if (std::string_view(locator).substr(at, end - at).starts_with(kKey))
+            spans.emplace_back(at + kKey.size(), end - at - kKey.size());
+        at = end + 1;
     }
 }
 
@@ -102,8 +104,10 @@ std::vector<std::pair<size_t, size_t>> passwordSpans(const std::string& locator)
     std::vector<std::pair<size_t, size_t>> spans;
     const bool uri = isUri(locator);
     if (uri) {
-        if (auto span = userInformationPassword(locator)) spans.push_back(*span);
-        uriParameterPasswords(locator, spans);
+        const auto userInformation = userInformationPassword(locator);
+        if (userInformation) spans.push_back(*userInformation);
+        uriParameterPasswords(locator, userInformation ? userInformation->first + userInformation->second : 0,
+                              spans);
     }
     // A URI followed by " password=..." is taken by libpq as a host with
     // blanks in it, which its messages then name.

@@ -87,6 +87,16 @@ TEST(RefusedConnectionString, APasswordIsMaskedAsLibpqTakesItsQuotes)
     EXPECT_EQ(ledger::withoutPassword("FATAL: a b's c", "host=db password='a b\\'s c'"), "FATAL: ***");
 }
 
+// libpq's parameters begin at the first '?' past the user information: a
+// "&password=" before it is part of the host, and the mask ran on over the
+// parameter behind it.
+TEST(RefusedConnectionString, AUriParameterIsAPasswordOnlyAfterTheQuestionMark)
+{
+    EXPECT_EQ(ledger::masked("postgresql://db&password=x/ledger?password=s3cret&sslmode=require"),
+              "postgresql://db&password=x/ledger?password=***&sslmode=require");
+    EXPECT_EQ(ledger::withoutPassword("FATAL: s3cret", "postgresql://db&password=x?password=s3cret"), "FATAL: ***");
+}
+
 // A password of a million bytes: masked by regular expressions, it
 // overflowed the stack.
 TEST(RefusedConnectionString, ALongPasswordIsMaskedWhole)
