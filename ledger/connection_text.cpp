@@ -66,11 +66,11 @@ void uriParameterPasswords(const std::string& locator, size_t from, std::vector<
 
 // Each value of libpq's keyword=value "password" (at the start or after
 // white space; white space around the '='): quoted in single quotes (to
-// the closing one, or the end) or bare to white space (in a URI, to '&' as
-// well), a backslash escaping any byte, a line break too. Read by hand: a
-// regular expression recurses once a byte and a long value would overflow
-// the stack.
-void keywordPasswords(const std::string& locator, bool inUri, std::vector<std::pair<size_t, size_t>>& spans)
+// the closing one, or the end) or bare to white space (in a URI too, where
+// libpq reads no such pair and where the value ends is not known), a
+// backslash escaping any byte, a line break too. Read by hand: a regular
+// expression recurses once a byte and a long value would overflow the stack.
+void keywordPasswords(const std::string& locator, std::vector<std::pair<size_t, size_t>>& spans)
 {
     constexpr std::string_view kKey = "password";
     const size_t size = locator.size();
@@ -88,7 +88,7 @@ void keywordPasswords(const std::string& locator, bool inUri, std::vector<std::p
             }
             if (i < size) ++i;  // the closing quote
         } else {
-            while (i < size && !isSpace(locator[i]) && !(inUri && locator[i] == '&')) step();
+            while (i < size && !isSpace(locator[i])) step();
         }
         if (i == start) continue;
         spans.emplace_back(start, i - start);
@@ -111,7 +111,7 @@ std::vector<std::pair<size_t, size_t>> passwordSpans(const std::string& locator)
     }
     // A URI followed by " password=..." is taken by libpq as a host with
     // blanks in it, which its messages then name.
-    keywordPasswords(locator, uri, spans);
+    keywordPasswords(locator, spans);
     return spans;
 }
 

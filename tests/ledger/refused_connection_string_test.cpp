@@ -59,12 +59,13 @@ TEST(RefusedConnectionString, AnEscapedLineBreakInAPasswordIsMaskedToo)
 }
 
 // libpq takes a URI followed by " password=..." for a host with blanks in
-// it, which its messages name: the pair is masked as in keyword=value form.
+// it, which its messages name: the pair is masked as in keyword=value form,
+// to white space ('&' is no end in that form).
 TEST(RefusedConnectionString, APasswordPairAfterAUriIsMaskedToo)
 {
     EXPECT_EQ(ledger::masked("postgresql://db/ledger password=s3cret"), "postgresql://db/ledger password=***");
-    EXPECT_EQ(ledger::masked("postgresql://db/ledger?password=a password=b&sslmode=require"),
-              "postgresql://db/ledger?password=***&sslmode=require");
+    EXPECT_EQ(ledger::masked("postgresql://db/ledger?password=a password=b&c sslmode=require"),
+              "postgresql://db/ledger?password=*** sslmode=require");
     EXPECT_EQ(ledger::withoutPassword("could not translate host name \"db password=s3cret\"",
                                       "postgresql://db password=s3cret"),
               "could not translate host name \"db password=***\"");
