@@ -64,32 +64,58 @@ void uriParameterPasswords(const std::string& locator, size_t from, std::vector<
     }
 }
 
-// Each value of libpq's keyword=value "password" (at the start or after
-// white space; white space around the '='): quoted in single quotes (to
-// the closing one, or the end) or bare to white space (in a URI too, where
-// libpq reads no such pair and where the value ends is not known), a
-// backslash escaping any byte, a line break too. Read by hand: a regular
-// expression recurses once a byte and a long value would overflow the stack.
+// Where a keyword=value value that starts at `at` ends: quoted in single
+// quotes (past the closing one, or at the end) or bare to white space, a
+// backslash escaping any byte, a line break too.
+size_t valueEnd(const std::string& locator, size_t at)
+{
+    const size_t size = locator.size();
+    const auto step = [&] { at += locator[at] == '\\' && at + 1 < size ? 2 : 1; };
+    if (at < size && locator[at] == '\'') {
+        for (++at; at < size && locator[at] != '\''; step()) {
+        }
+        return at < size ? at + 1 : at;
+    }
+    while (at < size && !isSpace(locator[at])) step();
+    return at;
+}
+
+// Each value of libpq's keyword=value "password", found two ways: reading
+// the pairs from the start as libpq does (a keyword may follow a closing
+// quote without white space), to where libpq would refuse the string; and
+// each "password" at the start or after white space, with white space
+// around the '=' (in a URI too, where libpq reads no such pair). Read by
+// hand: a regular expression recurses once a byte, and a long value would
+// overflow the stack.
 void keywordPasswords(const std::string& locator, std::vector<std::pair<size_t, size_t>>& spans)
 {
     constexpr std::string_view kKey = "password";
     const size_t size = locator.size();
+    const auto skipSpace = [&](size_t& i) {
+        while (i < size && isSpace(locator[i])) ++i;
+    };
+    for (size_t i = 0;;) {
+        skipSpace(i);
+        const size_t key = i;
+        while (i < size && locator[i] != '=' && !isSpace(locator[i])) ++i;
+        const bool isPassword = std::string_view(locator).substr(key, i - key) == kKey;
+        skipSpace(i);
+        if (i == size || locator[i] != '=') break;
+        ++i;
+        skipSpace(i);
+        const size_t start = i;
+        i = valueEnd(locator, i);
+        if (isPassword && i > start) spans.emplace_back(start, i - start);
+    }
     for (size_t at = locator.find(kKey); at != std::string::npos; at = locator.find(kKey, at + 1)) {
         if (at > 0 && !isSpace(locator[at - 1])) continue;
         size_t i = at + kKey.size();
-        while (i < size && isSpace(locator[i])) ++i;
+        skipSpace(i);
         if (i == size || locator[i] != '=') continue;
         ++i;
-        while (i < size && isSpace(locator[i])) ++i;
+        skipSpace(i);
         const size_t start = i;
-        const auto step = [&] { i += locator[i] == '\\' && i + 1 < size ? 2 : 1; };
-        if (i < size && locator[i] == '\'') {
-            for (++i; i < size && locator[i] != '\''; step()) {
-            }
-            if (i < size) ++i;  // the closing quote
-        } else {
-            while (i < size && !isSpace(locator[i])) step();
-        }
+        i = valueEnd(locator, i);
         if (i == start) continue;
         spans.emplace_back(start, i - start);
         at = i - 1;

@@ -98,6 +98,13 @@ TEST(RefusedConnectionString, AUriParameterIsAPasswordOnlyAfterTheQuestionMark)
     EXPECT_EQ(ledger::withoutPassword("FATAL: s3cret", "postgresql://db&password=x?password=s3cret"), "FATAL: ***");
 }
 
+// libpq reads a keyword right after a closing quote, without white space
+// between: the pair there went unmasked.
+TEST(RefusedConnectionString, APairRightAfterAQuotedValueIsMaskedToo)
+{
+    EXPECT_EQ(ledger::masked("host='db'password=s3cret dbname=ledger"), "host='db'password=*** dbname=ledger");
+}
+
 // A password of a million bytes: masked by regular expressions, it
 // overflowed the stack.
 TEST(RefusedConnectionString, ALongPasswordIsMaskedWhole)
