@@ -123,7 +123,7 @@ void keywordPasswords(const std::string& locator, std::vector<std::pair<size_t, 
 }
 
 // Where each password in the string sits: a URI's user information and
-// its password= parameter (up to '&'), or the password= pair of libpq's
+// its password= parameters (up to '&'), and the password= pairs of libpq's
 // keyword=value form (up to white space unless quoted or escaped).
 std::vector<std::pair<size_t, size_t>> passwordSpans(const std::string& locator)
 {
@@ -252,13 +252,21 @@ std::string withoutPassword(std::string text, const std::string& locator)
         forms.push_back(password);
         forms.push_back(asLibpqTakesIt(password, isUri(locator)));
     }
-    // The longest first: a short password masked first ("s") would cut a
-    // longer one that holds it, which then stayed.
-    std::sort(forms.begin(), forms.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+    // Every byte of every occurrence found in the text as it came, then each
+    // run of them masked once: masked one form after the other, a short one
+    // ("s", "'d") cut a longer one that holds it, which then stayed.
+    std::vector<bool> hidden(text.size(), false);
     for (const std::string& form : forms)
-        for (size_t at = text.find(form); !form.empty() && at != std::string::npos; at = text.find(form, at + 3))
-            text.replace(at, form.size(), kMask);
-    return text;
+        for (size_t at = text.find(form); !form.empty() && at != std::string::npos; at = text.find(form, at + 1))
+            std::fill(hidden.begin() + long(at), hidden.begin() + long(at + form.size()), true);
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!hidden[i])
+            shown += text[i];
+        else if (i == 0 || !hidden[i - 1])
+            shown += kMask;
+    }
+    return shown;
 }
 
 }  // namespace ledger

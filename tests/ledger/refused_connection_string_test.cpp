@@ -71,12 +71,13 @@ TEST(RefusedConnectionString, APasswordPairAfterAUriIsMaskedToo)
               "could not translate host name \"db password=***\"");
 }
 
-// libpq sends the last of several passwords; a short one masked first cut
-// the longer that holds it.
-TEST(RefusedConnectionString, TheLongestPasswordIsMaskedFirst)
+// libpq sends the last of several passwords; one masked before it cut it
+// where they overlap, and the rest of it stayed.
+TEST(RefusedConnectionString, PasswordsThatOverlapInAMessageAreMaskedWhole)
 {
     EXPECT_EQ(ledger::withoutPassword("FATAL: 'pass' for s", "host=db password=s password=pass"),
               "FATAL: '***' for ***");
+    EXPECT_EQ(ledger::withoutPassword("FATAL: abc", "host=db password=ab password=bc"), "FATAL: ***");
 }
 
 // libpq keeps the quote marks of a bare value ("password=it's"); only a
