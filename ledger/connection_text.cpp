@@ -204,22 +204,18 @@ std::optional<UnreadableString> unreadableConnectionString(const std::string& lo
     for (const auto& [start, length] : spans)
         if (length > 0) first = std::min(first, start);
     unreadable.shown = first < locator.size() ? locator.substr(0, first) + kMask : locator;
-    // libpq quotes what it could not read ("missing \"=\" after \"cret'\""):
-    // where it read the string otherwise than the mask (a value left empty
-    // takes the next word, a quote left open the rest), that may be a piece
-    // of the password.
+    // libpq quotes what it could not read ("invalid connection option
+    // \"colour\""): where it read the string otherwise than the mask (a
+    // value left empty takes the next word, a quote left open the rest),
+    // that may be a piece of the password, and may hold quote marks itself.
+    // So all from the first quote mark to the last is one, kept only when
+    // the string as shown holds it.
     unreadable.reason = withoutPassword(text, locator);
-    std::string& said = unreadable.reason;
-    for (size_t open = said.find('"'); open != std::string::npos;) {
-        const size_t close = said.find('"', open + 1);
-        if (close == std::string::npos) break;
-        const std::string quoted = said.substr(open + 1, close - open - 1);
-        if (!quoted.empty() && unreadable.shown.find(quoted) == std::string::npos) {
-            said.replace(open + 1, quoted.size(), kMask);
-            open = said.find('"', open + 1 + std::string_view(kMask).size() + 1);
-        } else {
-            open = said.find('"', close + 1);
-        }
+    const size_t open = unreadable.reason.find('"');
+    const size_t close = unreadable.reason.rfind('"');
+    if (open != close) {
+        const std::string quoted = unreadable.reason.substr(open + 1, close - open - 1);
+        if (unreadable.shown.find(quoted) == std::string::npos) unreadable.reason.replace(open + 1, quoted.size(), kMask);
     }
     return unreadable;
 }

@@ -29,8 +29,10 @@ TEST(RefusedConnectionString, IsRefusedWithLibpqsReasonAndNoPasswordAndMakesNoFi
         // libpq takes the next word for an empty value: the pair for host,
         // and the rest of the password for a keyword.
         {"host= password='s3 cret' dbname=x",
-         "host= password=***: not a connection string libpq takes: missing \"=\" after \"***\" in connection "
-         "info string"},
+         "host= password=***: not a connection string libpq takes: missing \"***\" in connection info string"},
+        // A piece libpq quotes may hold quote marks itself.
+        {"password= password='a \"b' c=d",
+         "password= ***: not a connection string libpq takes: missing \"***\" in connection info string"},
     };
     // In a folder of its own, where a file the locator named would be made.
     const std::filesystem::path before = std::filesystem::current_path();
