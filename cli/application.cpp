@@ -49,11 +49,11 @@ Command* parsedCommand(const std::vector<std::pair<Command*, CLI::App*>>& define
     return nullptr;
 }
 
-int runCommand(Command& command, const GlobalOptions& options, Streams& io)
+int runCommand(Command& command, const GlobalOptions& options, Streams& io,
+               reader::platform::HidPlatform& hid)
 {
     FrameLog frameLog(io.err);
-    const std::unique_ptr<reader::platform::HidPlatform> hid = reader::systemPlatform();
-    Context context{*hid, options, io, options.verbose ? &frameLog : nullptr};
+    Context context{hid, options, io, options.verbose ? &frameLog : nullptr};
     try {
         return command.run(context);
     } catch (const InputError& error) {
@@ -81,6 +81,12 @@ int refused(const CLI::ParseError& error, int argc, const char* const* argv, CLI
 
 int run(int argc, const char* const* argv, Streams& io)
 {
+    const std::unique_ptr<reader::platform::HidPlatform> hid = reader::systemPlatform();
+    return run(argc, argv, io, *hid);
+}
+
+int run(int argc, const char* const* argv, Streams& io, reader::platform::HidPlatform& hid)
+{
     CLI::App app{"corvanectl — configure USB HID RFID card readers from the command line"};
     describeProgram(app);
     GlobalOptions options;
@@ -103,7 +109,7 @@ int run(int argc, const char* const* argv, Streams& io)
         return code(ExitStatus::BadInput);
     }
     Command* command = parsedCommand(defined);
-    return command ? runCommand(*command, options, io) : code(ExitStatus::BadInput);
+    return command ? runCommand(*command, options, io, hid) : code(ExitStatus::BadInput);
 }
 
 }  // namespace corvanectl

@@ -7,6 +7,10 @@
 #include <optional>
 #include <ostream>
 
+namespace reader::platform {
+class HidPlatform;
+}
+
 namespace corvanectl {
 
 struct Streams {
@@ -32,5 +36,7 @@ struct Streams {
 
 // Runs one command line; returns the exit status.
 int run(int argc, const char* const* argv, Streams& streams);
+// The same on the readers of this platform (the fuzz targets' fake machine).
+int run(int argc, const char* const* argv, Streams& streams, reader::platform::HidPlatform& hid);
 
 }  // namespace corvanectl

@@ -6,7 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <regex>
+#include <string_view>
 
 namespace corvanectl {
 namespace {
@@ -15,31 +15,101 @@ namespace {
 constexpr uint32_t kEvdevToXkb = 8;
 constexpr int32_t kReleased = 0;
 
-// A value of a shell-style assignment file ("XKBLAYOUT=\"de\""), as the
-// shell reads it: in double quotes, in single quotes or bare, a comment
-// after it; the last assignment counts.
+bool isBlank(char c)
+{
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+// The value a line assigns to key ("XKBLAYOUT=\"de\""), as the shell reads
+// it: one word, whose parts may be quoted in double or single quotes or
+// escaped with a backslash; blanks around it and a comment after it are no
+// part of it. nullopt when the line assigns no value to key, or an unclosed
+// quote would go on to the next line.
+std::optional<std::string> valueOnLine(std::string_view line, std::string_view key)
+{
+    size_t at = 0;
+    const auto skipBlanks = [&] {
+        while (at < line.size() && isBlank(line[at])) ++at;
+    };
+    skipBlanks();
+    if (line.substr(at, key.size()) != key) return std::nullopt;
+    at += key.size();
+    skipBlanks();
+    if (at == line.size() || line[at] != '=') return std::nullopt;
+    ++at;
+    skipBlanks();
+    std::string value;
+    if (at < line.size() && line[at] == '#') return value;  // a comment, not a value
+    while (at < line.size() && !isBlank(line[at])) {
+        const char c = line[at++];
+        if (c == '\'') {
+            const size_t close = line.find('\'', at);
+            if (close == std::string_view::npos) return std::nullopt;
+            value += line.substr(at, close - at);
+            at = close + 1;
+        } else if (c == '"') {
+            for (;; ++at) {
+                if (at == line.size()) return std::nullopt;
+                if (line[at] == '"') break;
+                if (line[at] == '\\' && at + 1 < line.size() && std::string_view("\"\\$`").find(line[at + 1]) != std::string_view::npos)
+                    ++at;
+                value += line[at];
+            }
+            ++at;
+        } else if (c == '\\') {
+            if (at < line.size()) value += line[at++];
+        } else {
+            value += c;
+        }
+    }
+    skipBlanks();
+    if (at < line.size() && line[at] != '#') return std::nullopt;
+    return value;
+}
+
+// A value of a shell-style assignment file, the last line's that assigns it.
 std::optional<std::string> assignedValue(const std::string& path, const std::string& key)
 {
     std::ifstream file(path);
     std::string line;
-    const std::regex assignment("^\\s*" + key + "\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'#]*))\\s*(#.*)?$");
-    std::smatch match;
     std::optional<std::string> value;
     while (std::getline(file, line))
-        if (std::regex_match(line, match, assignment))
-            value = match[1].matched ? match[1].str() : match[2].matched ? match[2].str() : match[3].str();
+        if (auto assigned = valueOnLine(line, key)) value = std::move(assigned);
     return value;
 }
 
-// A value of an X configuration option ("Option \"XkbLayout\" \"de\"").
+// The value of an X configuration option on a line ("Option \"XkbLayout\"
+// \"de\""); nullopt when the line sets no such option. Read by hand, as the
+// assignments above: a regular expression recurses once a byte, and a long
+// line would overflow the stack.
+std::optional<std::string> optionOnLine(std::string_view line, std::string_view option)
+{
+    size_t at = 0;
+    const auto blanks = [&] {
+        const size_t from = at;
+        while (at < line.size() && isBlank(line[at])) ++at;
+        return at > from;
+    };
+    const auto word = [&](std::string_view expected) {
+        if (line.substr(at, expected.size()) != expected) return false;
+        at += expected.size();
+        return true;
+    };
+    blanks();
+    if (!word("Option") || !blanks() || !word("\"") || !word(option) || !word("\"") || !blanks() || !word("\""))
+        return std::nullopt;
+    const size_t close = line.find('"', at);
+    if (close == std::string_view::npos) return std::nullopt;
+    return std::string(line.substr(at, close - at));
+}
+
+// A value of an X configuration option, the first line's that sets it.
 std::optional<std::string> xorgOption(const std::string& path, const std::string& option)
 {
     std::ifstream file(path);
     std::string line;
-    const std::regex setting("^\\s*Option\\s+\"" + option + "\"\\s+\"([^\"]*)\"");
-    std::smatch match;
     while (std::getline(file, line))
-        if (std::regex_search(line, match, setting)) return match[1].str();
+        if (auto value = optionOnLine(line, option)) return value;
     return std::nullopt;
 }
 

@@ -10,8 +10,6 @@
 
 namespace corvanectl {
 
-namespace {
-
 // A date, or a date and time, as the rows hold them ("2026-03-01",
 // "2026-03-01T08:00"), as the text to compare the start times with;
 // nothing when it is no such time. Every time is UTC, so a closing Z says
@@ -28,8 +26,6 @@ std::optional<std::string> timePrefix(const std::string& text)
     if (!date.ok() || number(5) > 23 || number(7) > 59 || number(9) > 59) return std::nullopt;
     return text.back() == 'Z' ? text.substr(0, text.size() - 1) : text;
 }
-
-}  // namespace
 
 int printLedger(const LedgerQuery& query, std::ostream& out, std::ostream& err)
 {

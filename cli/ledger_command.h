@@ -2,6 +2,7 @@
 // as CSV or as JSON. Reading never creates a ledger.
 #pragma once
 
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -16,6 +17,10 @@ struct LedgerQuery {
     std::string since, station, serial, outcome;  // filters; empty: all
     bool csv = false, json = false;               // export --csv, --json
 };
+
+// A --since text ("2026-03-01", "2026-03-01T08:00Z") as the text the rows'
+// start times are compared with; nullopt when it is no UTC date or time.
+std::optional<std::string> timePrefix(const std::string& text);
 
 // Prints the rows; returns the exit status (1 when the query or the ledger
 // cannot be used, with the reason on err).

@@ -188,8 +188,10 @@ Settings settingsFromJson(const nlohmann::json& profile)
     Settings settings;
     for (const auto& [key, value] : profile.items()) {
         if (key == "version" || key == "lf") continue;
+        // Named again for the lambda: clang before 16 captures no structured binding.
+        const std::string& keyText = key;
         const auto list = std::find_if(std::begin(kLists), std::end(kLists),
-                                       [&](FormatList l) { return key == info(l).jsonKey; });
+                                       [&](FormatList l) { return keyText == info(l).jsonKey; });
         if (list != std::end(kLists)) {
             const std::string where = "key \"" + key + "\"";
             if (!value.is_array())

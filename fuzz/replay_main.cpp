@@ -14,6 +14,8 @@ namespace {
 
 void replay(const std::filesystem::path& file)
 {
+    // Unbuffered, so the input that breaks a property is the last one named.
+    std::fprintf(stderr, "replaying %s\n", file.c_str());
     std::ifstream in(file, std::ios::binary);
     const std::vector<uint8_t> input((std::istreambuf_iterator<char>(in)),
                                      std::istreambuf_iterator<char>());

@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <optional>
-#include <regex>
 #include <string_view>
 #include <vector>
 
@@ -49,22 +48,101 @@ std::optional<std::pair<size_t, size_t>> userInformationPassword(const std::stri
     return std::pair(colon + 1, at - colon - 1);
 }
 
+bool isSpace(char c)
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Each value of "password=" among a URI's parameters: those after the
+// first '?' past the user information, split at '&'. A "&password=" before
+// that '?' is part of the host for libpq, no parameter.
+void uriParameterPasswords(const std::string& locator, size_t from, std::vector<std::pair<size_t, size_t>>& spans)
+{
+    constexpr std::string_view kKey = "password=";
+    const size_t query = locator.find('?', from);
+    if (query == std::string::npos) return;
+    for (size_t at = query + 1; at <= locator.size();) {
+        const size_t end = std::min(locator.find('&', at), locator.size());
+        if (std::string_view(locator).substr(at, end - at).starts_with(kKey))
+            spans.emplace_back(at + kKey.size(), end - at - kKey.size());
+        at = end + 1;
+    }
+}
+
+// Where a keyword=value value that starts at `at` ends: quoted in single
+// quotes (past the closing one, or at the end) or bare to white space, a
+// backslash escaping any byte, a line break too.
+size_t valueEnd(const std::string& locator, size_t at)
+{
+    const size_t size = locator.size();
+    const auto step = [&] { at += locator[at] == '\\' && at + 1 < size ? 2 : 1; };
+    if (at < size && locator[at] == '\'') {
+        for (++at; at < size && locator[at] != '\''; step()) {
+        }
+        return at < size ? at + 1 : at;
+    }
+    while (at < size && !isSpace(locator[at])) step();
+    return at;
+}
+
+// Each value of libpq's keyword=value "password", found two ways: reading
+// the pairs from the start as libpq does (a keyword may follow a closing
+// quote without white space), to where libpq would refuse the string; and
+// each "password" at the start or after white space, with white space
+// around the '=' (in a URI too, where libpq reads no such pair). Read by
+// hand: a regular expression recurses once a byte, and a long value would
+// overflow the stack.
+void keywordPasswords(const std::string& locator, std::vector<std::pair<size_t, size_t>>& spans)
+{
+    constexpr std::string_view kKey = "password";
+    const size_t size = locator.size();
+    const auto skipSpace = [&](size_t& i) {
+        while (i < size && isSpace(locator[i])) ++i;
+    };
+    for (size_t i = 0;;) {
+        skipSpace(i);
+        const size_t key = i;
+        while (i < size && locator[i] != '=' && !isSpace(locator[i])) ++i;
+        const bool isPassword = std::string_view(locator).substr(key, i - key) == kKey;
+        skipSpace(i);
+        if (i == size || locator[i] != '=') break;
+        ++i;
+        skipSpace(i);
+        const size_t start = i;
+        i = valueEnd(locator, i);
+        if (isPassword && i > start) spans.emplace_back(start, i - start);
+    }
+    for (size_t at = locator.find(kKey); at != std::string::npos; at = locator.find(kKey, at + 1)) {
+        if (at > 0 && !isSpace(locator[at - 1])) continue;
+        size_t i = at + kKey.size();
+        skipSpace(i);
+        if (i == size || locator[i] != '=') continue;
+        ++i;
+        skipSpace(i);
+        const size_t start = i;
+        i = valueEnd(locator, i);
+        if (i == start) continue;
+        spans.emplace_back(start, i - start);
+        at = i - 1;
+    }
+}
+
 // Where each password in the string sits: a URI's user information and
-// its password= parameter (up to '&'), or the password= pair of libpq's
+// its password= parameters (up to '&'), and the password= pairs of libpq's
 // keyword=value form (up to white space unless quoted or escaped).
 std::vector<std::pair<size_t, size_t>> passwordSpans(const std::string& locator)
 {
     std::vector<std::pair<size_t, size_t>> spans;
-    static const std::regex uriParameter(R"([?&]password=([^&]*))");
-    static const std::regex keywordValue(R"((^|\s)password\s*=\s*('(?:[^'\\]|\\.)*'?|(?:[^\s\\]|\\.?)+))");
     const bool uri = isUri(locator);
-    if (uri)
-        if (auto span = userInformationPassword(locator)) spans.push_back(*span);
-    const std::regex& parameter = uri ? uriParameter : keywordValue;
-    const int group = uri ? 1 : 2;
-    for (auto match = std::sregex_iterator(locator.begin(), locator.end(), parameter);
-         match != std::sregex_iterator(); ++match)
-        spans.emplace_back(size_t(match->position(group)), size_t(match->length(group)));
+    if (uri) {
+        const auto userInformation = userInformationPassword(locator);
+        if (userInformation) spans.push_back(*userInformation);
+        uriParameterPasswords(locator, userInformation ? userInformation->first + userInformation->second : 0,
+                              spans);
+    }
+    // A URI followed by " password=..." is taken by libpq as a host with
+    // blanks in it, which its messages then name.
+    keywordPasswords(locator, spans);
     return spans;
 }
 
@@ -74,15 +152,27 @@ std::vector<std::pair<size_t, size_t>> passwordSpans(const std::string& locator)
 std::string asLibpqTakesIt(const std::string& written, bool uri)
 {
     std::string value;
+    if (!uri) {
+        // In single quotes to the closing one, or bare, quote marks and all;
+        // a backslash takes the byte after it.
+        const bool quoted = written.starts_with('\'');
+        for (size_t i = quoted ? 1 : 0; i < written.size(); ++i) {
+            if (written[i] == '\\' && i + 1 < written.size())
+                value += written[++i];
+            else if (quoted && written[i] == '\'')
+                break;
+            else
+                value += written[i];
+        }
+        return value;
+    }
     for (size_t i = 0; i < written.size(); ++i) {
         const char c = written[i];
-        if (uri && c == '%' && i + 2 < written.size() && std::isxdigit(uint8_t(written[i + 1])) &&
+        if (c == '%' && i + 2 < written.size() && std::isxdigit(uint8_t(written[i + 1])) &&
             std::isxdigit(uint8_t(written[i + 2]))) {
             value += char(std::stoi(written.substr(i + 1, 2), nullptr, 16));
             i += 2;
-        } else if (!uri && c == '\\' && i + 1 < written.size()) {
-            value += written[++i];
-        } else if (uri || c != '\'') {
+        } else {
             value += c;
         }
     }
@@ -113,27 +203,82 @@ bool isConnectionString(const std::string& locator)
     return options != nullptr;
 }
 
+std::optional<UnreadableString> unreadableConnectionString(const std::string& locator)
+{
+    char* reason = nullptr;
+    PQconninfoOption* options = PQconninfoParse(locator.c_str(), &reason);
+    PQconninfoFree(options);
+    std::string text = reason ? reason : "";
+    PQfreemem(reason);
+    if (options) return std::nullopt;
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    if (text.empty()) text = "libpq cannot read it";
+
+    UnreadableString unreadable;
+    const auto spans = passwordSpans(locator);
+    size_t first = locator.size();
+    for (const auto& [start, length] : spans)
+        if (length > 0) first = std::min(first, start);
+    unreadable.shown = first < locator.size() ? locator.substr(0, first) + kMask : locator;
+    // libpq quotes what it could not read ("invalid connection option
+    // \"colour\""): where it read the string otherwise than the mask (a
+    // value left empty takes the next word, a quote left open the rest),
+    // that may be a piece of the password, and may hold quote marks itself.
+    // So all from the first quote mark to the last is one, kept only when
+    // the string as shown holds it.
+    unreadable.reason = withoutPassword(text, locator);
+    const size_t open = unreadable.reason.find('"');
+    const size_t close = unreadable.reason.rfind('"');
+    if (open != close) {
+        const std::string quoted = unreadable.reason.substr(open + 1, close - open - 1);
+        if (unreadable.shown.find(quoted) == std::string::npos) unreadable.reason.replace(open + 1, quoted.size(), kMask);
+    }
+    return unreadable;
+}
+
 std::string masked(const std::string& locator)
 {
     std::string shown = locator;
     auto spans = passwordSpans(locator);
-    // From the last so the earlier positions stay valid.
-    std::sort(spans.begin(), spans.end(), [](auto a, auto b) { return a.first > b.first; });
-    for (const auto& [start, length] : spans)
-        if (length > 0) shown.replace(start, length, kMask);
+    // Spans that overlap (a URI's parameter and a keyword pair in it) are
+    // masked as one, from the last so the earlier positions stay valid.
+    std::sort(spans.begin(), spans.end());
+    std::vector<std::pair<size_t, size_t>> merged;
+    for (const auto& [start, length] : spans) {
+        if (!merged.empty() && start <= merged.back().first + merged.back().second)
+            merged.back().second = std::max(merged.back().second, start + length - merged.back().first);
+        else
+            merged.emplace_back(start, length);
+    }
+    for (auto span = merged.rbegin(); span != merged.rend(); ++span)
+        if (span->second > 0) shown.replace(span->first, span->second, kMask);
     return shown;
 }
 
 std::string withoutPassword(std::string text, const std::string& locator)
 {
+    std::vector<std::string> forms;
     for (const auto& [start, length] : passwordSpans(locator)) {
         if (length == 0) continue;
         const std::string password = locator.substr(start, length);
-        for (const std::string& form : {password, asLibpqTakesIt(password, isUri(locator))})
-            for (size_t at = text.find(form); !form.empty() && at != std::string::npos; at = text.find(form, at + 3))
-                text.replace(at, form.size(), kMask);
+        forms.push_back(password);
+        forms.push_back(asLibpqTakesIt(password, isUri(locator)));
     }
-    return text;
+    // Every byte of every occurrence found in the text as it came, then each
+    // run of them masked once: masked one form after the other, a short one
+    // ("s", "'d") cut a longer one that holds it, which then stayed.
+    std::vector<bool> hidden(text.size(), false);
+    for (const std::string& form : forms)
+        for (size_t at = text.find(form); !form.empty() && at != std::string::npos; at = text.find(form, at + 1))
+            std::fill(hidden.begin() + long(at), hidden.begin() + long(at + form.size()), true);
+    std::string shown;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (!hidden[i])
+            shown += text[i];
+        else if (i == 0 || !hidden[i - 1])
+            shown += kMask;
+    }
+    return shown;
 }
 
 std::string passwordFilePath()

@@ -3,12 +3,24 @@
 // the place for passwords; a string that holds one is still masked).
 #pragma once
 
+#include <optional>
 #include <string>
 
 namespace ledger {
 
 // Whether the ledger's locator names a PostgreSQL database rather than a file.
 bool isConnectionString(const std::string& locator);
+
+// A connection string libpq cannot read, as messages show it: the text up
+// to its first password, then "***" (where libpq would take the rest for a
+// password is not known), and libpq's reason, quoting only what that shows
+// ("invalid connection option \"***\"").
+struct UnreadableString {
+    std::string shown;
+    std::string reason;
+};
+// nullopt when libpq reads the locator as a connection string.
+std::optional<UnreadableString> unreadableConnectionString(const std::string& locator);
 
 // The locator with its password replaced by "***".
 std::string masked(const std::string& locator);

@@ -15,8 +15,15 @@ Result<std::unique_ptr<Ledger>> Ledger::open(const std::string& locator, Access 
                                              std::chrono::milliseconds lockWait, Notice notice)
 {
     if (locator.empty()) return Error{Failure::Unusable, "an empty text names no ledger"};
-    auto storage = isConnectionString(locator) ? openPostgres(locator, access, lockWait)
-                                                : openSqlite(locator, access, lockWait, std::move(notice));
+    const bool connection = isConnectionString(locator);
+    // A connection string libpq refuses (an unknown option, a quote left
+    // open) is no file name either: taken as one, it would name its password
+    // in messages, and writing would make a ledger file of that name.
+    if (!connection && masked(locator) != locator)
+        if (const auto unreadable = unreadableConnectionString(locator))
+            return Error{Failure::Unusable,
+                         unreadable->shown + ": not a connection string libpq takes: " + unreadable->reason};
+    auto storage = connection ? openPostgres(locator, access, lockWait) : openSqlite(locator, access, lockWait, std::move(notice));
     if (!storage) return storage.error();
     return std::make_unique<Ledger>(std::move(storage.value()), masked(locator), std::move(clock));
 }

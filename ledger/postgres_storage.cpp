@@ -392,6 +392,9 @@ Result<std::unique_ptr<Storage>> openPostgres(const std::string& connection, Acc
     if (PQstatus(opened) != CONNECTION_OK) {
         std::string text = PQerrorMessage(opened);
         while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        // A string libpq cannot read is shown only up to its password.
+        if (const auto unreadable = unreadableConnectionString(connection))
+            return Error{Failure::Unusable, unreadable->shown + ": cannot connect: " + unreadable->reason};
         // libpq's words alone do not say where a password goes.
         if (text.ends_with(kNoPassword)) {
             const auto given = [](const char* value) { return std::string(value ? value : ""); };
