@@ -20,6 +20,9 @@ std::string hostName()
     return name;
 }
 
+// A day: a station left waiting longer has lost its server for good.
+constexpr int64_t kLongestReconnectWait = 86400;
+
 }  // namespace
 
 void addLedgerOptions(CLI::App& apply, LedgerOptions& options)
@@ -37,13 +40,12 @@ void addLedgerOptions(CLI::App& apply, LedgerOptions& options)
     apply.add_option_function<double>(
              "--reconnect-wait",
              [&options](double seconds) {
-                 if (!(seconds >= 0 && seconds <= 86400))
-                     throw CLI::ValidationError("--reconnect-wait", "takes 0 to 86400 seconds");
                  options.reconnectWait = std::chrono::milliseconds(std::llround(seconds * 1000));
              },
              "with a PostgreSQL ledger: how long to try to get a lost connection back before the "
              "station stops (default: 60 seconds)")
         ->type_name("SECONDS")
+        ->check(secondsUpTo("--reconnect-wait", kLongestReconnectWait))
         ->needs(ledger);
 }
 
