@@ -260,10 +260,20 @@ private:
         return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
     }
 
+    // libpq's message, on one line: a dropped connection's spans three,
+    // indented with tabs, and the station keeps one stamped line a notice.
     std::string reason() const
     {
-        std::string text = PQerrorMessage(connection_);
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        std::string text;
+        for (const char* c = PQerrorMessage(connection_); *c; ++c) {
+            if (*c != '\n') {
+                text += *c;
+                continue;
+            }
+            while (c[1] == '\t' || c[1] == ' ') ++c;
+            text += ' ';
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
         return withoutPassword(text, locator_);
     }
 

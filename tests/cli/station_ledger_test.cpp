@@ -1,6 +1,7 @@
 // A station on a PostgreSQL ledger whose server is restarted (nightly
 // maintenance) while the station waits and while a reader's row is open;
 // and one whose server stays down.
+#include <sstream>
 #include <string>
 
 #include "ledger.h"
@@ -76,6 +77,10 @@ TEST_F(StationLedgerTest, StationGoesOnAfterItsServerRestartsWhileItWaits)
     EXPECT_THAT(station.errors(), HasSubstr("administrator command"));
     EXPECT_THAT(station.errors(), HasSubstr("connecting again, for up to 60 s\n"));
     EXPECT_THAT(station.errors(), HasSubstr(": connected again\n"));
+    // The server's reason spans lines; the station's log keeps one line
+    // per notice, each stamped.
+    std::istringstream lines(station.errors());
+    for (std::string line; std::getline(lines, line);) EXPECT_THAT(line, ::testing::StartsWith(kStamp));
     const auto held = rows();
     ASSERT_EQ(held.size(), 2u);
     for (const ledger::Row& row : held) EXPECT_EQ(row.completion.outcome, ledger::Outcome::Configured);
