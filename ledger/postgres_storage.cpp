@@ -214,25 +214,32 @@ private:
     }
 
     // Connects again with the same parameters, trying until the patience
-    // has passed.
+    // has passed. Once it has passed in vain, the operations after try
+    // once each until a connection is made: the readers in hand behind
+    // the one that waited end at once, not after a patience each.
     Status connectAgain()
     {
         const auto say = [&](const std::string& text) {
             if (reconnect_.notice) reconnect_.notice(text);
         };
         const std::string patience = secondsText(reconnect_.patience);
-        say(shown_ + ": the connection was lost (" + reason() + "); connecting again, for up to " + patience);
-        const auto giveUp = std::chrono::steady_clock::now() + reconnect_.patience;
+        if (!gaveUp_)
+            say(shown_ + ": the connection was lost (" + reason() + "); connecting again, for up to " + patience);
+        const auto giveUp = std::chrono::steady_clock::now() + (gaveUp_ ? std::chrono::milliseconds(0)
+                                                                          : reconnect_.patience);
         for (;;) {
             PQreset(connection_);
             if (PQstatus(connection_) == CONNECTION_OK && command("SET client_min_messages = warning")) {
+                gaveUp_ = false;
                 say(shown_ + ": connected again");
                 return std::nullopt;
             }
             const auto now = std::chrono::steady_clock::now();
-            if (now >= giveUp)
+            if (now >= giveUp) {
+                gaveUp_ = true;
                 return Error{Failure::Lost, shown_ + ": the connection was lost and could not be made again within " +
                                                 patience + ": " + reason()};
+            }
             std::this_thread::sleep_for(
                 std::min<std::chrono::steady_clock::duration>(reconnect_.interval, giveUp - now));
         }
@@ -297,6 +304,7 @@ private:
     std::string shown_;
     Reconnect reconnect_;
     bool committing_ = false;  // a COMMIT of started rows is on its way
+    bool gaveUp_ = false;      // the patience passed and no connection was made since
 };
 
 Status PostgresStorage::bringUpToDate(Access access)

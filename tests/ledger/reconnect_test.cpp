@@ -97,4 +97,32 @@ TEST_F(LedgerReconnect, AServerStillDownStopsTheLedgerAfterItsPatience)
     EXPECT_EQ(held->front().attempt.serial, "SN2");
 }
 
+// Once the patience is spent on a server that stays down, the rows behind
+// (the readers in hand at a station) are refused at once, not after a
+// patience each; the next row once the server is back is written.
+TEST_F(LedgerReconnect, ThePatienceIsSpentOncePerOutage)
+{
+    reconnectWithin(200ms);
+    ASSERT_TRUE(sharedCluster().stopServer());
+    ASSERT_FALSE(ledger_->start("bench-1", attempt("SN1")));
+    const auto behind = ledger_->start("bench-1", attempt("SN2"));
+    ASSERT_FALSE(behind);
+    EXPECT_EQ(behind.error().failure, Failure::Lost);
+    EXPECT_THAT(behind.error().message, HasSubstr("could not be made again within 0.2 s"));
+    ASSERT_EQ(notices_.size(), 1u) << "a second wait began";
+    EXPECT_THAT(notices_[0], HasSubstr("connecting again, for up to 0.2 s"));
+
+    ASSERT_TRUE(sharedCluster().startServer());
+    const auto later = ledger_->start("bench-1", attempt("SN3"));
+    ASSERT_TRUE(later) << later.error().message;
+    ASSERT_EQ(notices_.size(), 2u);
+    EXPECT_THAT(notices_[1], HasSubstr(": connected again"));
+
+    // A later outage is waited for again.
+    ASSERT_TRUE(sharedCluster().restart());
+    ASSERT_FALSE(ledger_->finish(*later, {Outcome::Configured}));
+    ASSERT_EQ(notices_.size(), 4u);
+    EXPECT_THAT(notices_[2], HasSubstr("connecting again, for up to 0.2 s"));
+}
+
 }  // namespace
