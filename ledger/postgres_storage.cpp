@@ -98,6 +98,7 @@ public:
 private:
     Result<std::vector<RowId>> insertStartedOnce(const std::vector<StartedRow>& rows)
     {
+        committing_ = false;
         if (!command("BEGIN")) return lost("adding a row");
         std::vector<RowId> ids;
         for (const StartedRow& row : rows) {
@@ -108,10 +109,10 @@ private:
             if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) return rollBack("adding a row");
             ids.push_back(RowId(std::stoll(PQgetvalue(answer.get(), 0, 0))));
         }
+        // Left set when the COMMIT fails: retried() reads it.
         committing_ = true;
-        const bool committed = command("COMMIT");
+        if (!command("COMMIT")) return rollBack("adding a row");
         committing_ = false;
-        if (!committed) return rollBack("adding a row");
         return ids;
     }
 

@@ -21,7 +21,8 @@ protected:
     void SetUp() override
     {
         if (!sharedCluster().started()) GTEST_SKIP() << "PostgreSQL: " << sharedCluster().why();
-        auto opened = Ledger::open(sharedCluster().locator(sharedCluster().newDatabase()), Access::Write);
+        database_ = sharedCluster().newDatabase();
+        auto opened = Ledger::open(sharedCluster().locator(database_), Access::Write);
         ASSERT_TRUE(opened) << opened.error().message;
         ledger_ = std::move(opened.value());
     }
@@ -42,6 +43,7 @@ protected:
 
     static Attempt attempt(const std::string& serial) { return {serial, "1-2", "line.json", "aa"}; }
 
+    std::string database_;
     std::unique_ptr<Ledger> ledger_;
     std::mutex noticesMutex_;
     std::vector<std::string> notices_;
@@ -123,6 +125,35 @@ TEST_F(LedgerReconnect, ThePatienceIsSpentOncePerOutage)
     ASSERT_FALSE(ledger_->finish(*later, {Outcome::Configured}));
     ASSERT_EQ(notices_.size(), 4u);
     EXPECT_THAT(notices_[2], HasSubstr("connecting again, for up to 0.2 s"));
+}
+
+// The connection lost while the COMMIT of started rows was on its way: the
+// rows may be in the database already, and are not inserted again (a
+// second copy would stay "started"). The server ends the connection at
+// the first COMMIT here, from a deferred trigger; a sequence, which no
+// rollback takes back, lets the COMMIT after it through.
+TEST_F(LedgerReconnect, StartedRowsAreNotInsertedAgainAfterALostCommit)
+{
+    ASSERT_TRUE(sharedCluster().execute(database_, R"(
+        CREATE SEQUENCE commits;
+        CREATE FUNCTION end_first_commit() RETURNS trigger LANGUAGE plpgsql AS $$
+        BEGIN
+            IF nextval('commits') = 1 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF;
+            RETURN NULL;
+        END $$;
+        CREATE CONSTRAINT TRIGGER end_first_commit AFTER INSERT ON provisioning
+            DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION end_first_commit();)"));
+    reconnectWithin(30s);
+    const auto started = ledger_->start("bench-1", attempt("SN1"));
+    ASSERT_FALSE(started) << "the row was inserted again";
+    EXPECT_EQ(started.error().failure, Failure::Lost);
+    EXPECT_TRUE(notices_.empty());
+
+    // The next row connects again and is written.
+    const auto next = ledger_->start("bench-1", attempt("SN2"));
+    ASSERT_TRUE(next) << next.error().message;
+    ASSERT_EQ(notices_.size(), 2u);
+    EXPECT_THAT(notices_[1], HasSubstr(": connected again"));
 }
 
 }  // namespace
