@@ -50,16 +50,24 @@ void addLedgerOptions(CLI::App& apply, LedgerOptions& options)
 }
 
 Fault openSession(const LedgerOptions& options, const std::string& profilePath, const Settings& profile,
-                  std::ostream& err, OpenedSession& opened)
+                  Streams& io, OpenedSession& opened)
 {
+    std::ostream& err = io.err;
     if (options.locator.empty()) return {};
     if (Fault fault = openLedger(options.locator, opened.ledger)) return fault;
     opened.session.reset(new LedgerSession{*opened.ledger, options.station.empty() ? hostName() : options.station,
                                            profilePath == "-" ? "standard input" : profilePath,
                                            profileHash(profile), options.once, options.assetStart});
-    // Said on err, as the ledger connects again; the station says it on its own lines.
+    // Said on err, as the ledger connects again, above --all's live display
+    // when it shows; the station says it on its own lines.
     opened.session->reconnect.patience = options.reconnectWait;
-    opened.session->reconnect.notice = [&err](const std::string& text) { err << "corvanectl: ledger: " << text << '\n'; };
+    opened.session->reconnect.notice = [&io](const std::string& text) {
+        const auto say = [&] { io.err << "corvanectl: ledger: " << text << '\n' << std::flush; };
+        if (io.aside)
+            io.aside(say);
+        else
+            say();
+    };
     opened.ledger->setReconnect(opened.session->reconnect);
     return reportInterrupted(*opened.session, err);
 }

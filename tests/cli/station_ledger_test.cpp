@@ -3,10 +3,12 @@
 // and one whose server stays down.
 #include <sstream>
 #include <string>
+#include <thread>
 
 #include "ledger.h"
 #include "ledger_backends.h"
 #include "station_run.h"
+#include "terminal_screen.h"
 
 namespace corvanectl::testing {
 namespace {
@@ -122,6 +124,39 @@ TEST_F(StationLedgerTest, StationStopsWhenItsServerStaysDown)
     EXPECT_THAT(station.errors(), HasSubstr("connecting again, for up to 0.2 s\n"));
     EXPECT_THAT(station.errors(), HasSubstr("the ledger stopped taking rows; the station stops"));
     EXPECT_TRUE(untouched.requests().empty());
+}
+
+// --all on a terminal, the server restarted while the readers are in hand:
+// the ledger's lines on standard error, which shares the terminal, come
+// above the live display, which stays whole and ends in place.
+TEST_F(StationLedgerTest, AllOnATerminalSaysTheReconnectionAboveItsLiveLines)
+{
+    attach({}, "FIRST");
+    attach({}, "SECOND");
+    std::jthread restart([&](std::stop_token done) {
+        while (!done.stop_requested() && reader(0).requests().empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        if (!done.stop_requested()) {
+            EXPECT_TRUE(sharedCluster().restart());
+        }
+    });
+    std::istringstream in(kLongProfile);
+    std::ostringstream terminal;  // standard output and error on one terminal
+    Streams streams{in, terminal, terminal};
+    streams.terminal = Streams::Terminal{1000, 24};
+    std::vector<const char*> argv{"corvanectl", "--all", "apply", "-"};
+    for (const char* option : options()) argv.push_back(option);
+    const int status = corvanectl::run(int(argv.size()), argv.data(), streams);
+    restart.request_stop();
+    restart.join();
+    EXPECT_EQ(status, 0) << terminal.str();
+    TerminalScreen screen(1000);  // wide enough for the notice unwrapped
+    screen.write(terminal.str());
+    EXPECT_THAT(screen.lines(),
+                ::testing::ElementsAre(HasSubstr("the connection was lost ("), HasSubstr(": connected again"),
+                                       "/dev/hidraw0 (serial FIRST): configured and verified",
+                                       "/dev/hidraw1 (serial SECOND): configured and verified",
+                                       "2 of 2 readers done", ""));
 }
 
 }  // namespace
