@@ -3,7 +3,6 @@
 // and one whose server stays down.
 #include <sstream>
 #include <string>
-#include <thread>
 
 #include "ledger.h"
 #include "ledger_backends.h"
@@ -133,22 +132,21 @@ TEST_F(StationLedgerTest, AllOnATerminalSaysTheReconnectionAboveItsLiveLines)
 {
     attach({}, "FIRST");
     attach({}, "SECOND");
-    std::jthread restart([&](std::stop_token done) {
-        while (!done.stop_requested() && reader(0).requests().empty())
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-        if (!done.stop_requested()) {
+    // At the first reader's first request, its row started: the rows are
+    // completed on a connection the server has ended.
+    reader(0).setRequestHook([](size_t count) {
+        if (count == 1) {
             EXPECT_TRUE(sharedCluster().restart());
         }
     });
-    std::istringstream in(kLongProfile);
+    std::istringstream in(R"({"mode": "lf"})");
     std::ostringstream terminal;  // standard output and error on one terminal
     Streams streams{in, terminal, terminal};
     streams.terminal = Streams::Terminal{1000, 24};
     std::vector<const char*> argv{"corvanectl", "--all", "apply", "-"};
     for (const char* option : options()) argv.push_back(option);
     const int status = corvanectl::run(int(argv.size()), argv.data(), streams);
-    restart.request_stop();
-    restart.join();
+    reader(0).setRequestHook({});
     EXPECT_EQ(status, 0) << terminal.str();
     TerminalScreen screen(1000);  // wide enough for the notice unwrapped
     screen.write(terminal.str());
