@@ -25,7 +25,7 @@
 #include "bench_machine.h"
 #include "in_turns.h"
 #include "reader/reader.h"
-#include "slow_sync_vfs.h"
+#include "sqlite_disk.h"
 #include "throwaway_postgres.h"
 
 namespace {
@@ -71,7 +71,7 @@ void ApplyWithLedger(benchmark::State& state)
 
     static testing_support::ThrowawayPostgres* cluster = nullptr;
     std::string locator = std::string(folder) + "/ledger.sqlite";
-    bench::slowDownSqliteSyncs(std::chrono::microseconds(state.range(2)));
+    testing_support::slowDownSqliteSyncs(std::chrono::microseconds(state.range(2)));
     if (state.range(1) == Postgres) {
         if (!cluster)  // lives for the program
             cluster = new testing_support::ThrowawayPostgres(testing_support::ThrowawayPostgres::Commits::Synced);

@@ -2,6 +2,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "blank_values.h"
 #include "command.h"
 #include "commands/registry.h"
 #include "exit_status.h"
@@ -97,8 +98,8 @@ int run(int argc, const char* const* argv, Streams& io)
         return code(ExitStatus::BadInput);
     }
     options.readerGiven = readerOption->count() > 0;
-    if (options.readerGiven && options.reader.empty()) {
-        io.err << "corvanectl: --reader: an empty text names no reader\n";
+    if (const std::optional<std::string> blank = blankName(app)) {
+        io.err << "corvanectl: " << *blank << '\n';
         return code(ExitStatus::BadInput);
     }
     Command* command = parsedCommand(defined);

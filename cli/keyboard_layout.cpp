@@ -15,16 +15,19 @@ namespace {
 constexpr uint32_t kEvdevToXkb = 8;
 constexpr int32_t kReleased = 0;
 
-// A value of a shell-style assignment file ("XKBLAYOUT=\"de\""), unquoted.
+// A value of a shell-style assignment file ("XKBLAYOUT=\"de\""), as the
+// shell reads it: in double quotes, in single quotes or bare, a comment
+// after it; the last assignment counts.
 std::optional<std::string> assignedValue(const std::string& path, const std::string& key)
 {
     std::ifstream file(path);
     std::string line;
-    const std::regex assignment("^\\s*" + key + "\\s*=\\s*\"?([^\"#]*)\"?\\s*(#.*)?$");
+    const std::regex assignment("^\\s*" + key + "\\s*=\\s*(?:\"([^\"]*)\"|'([^']*)'|([^\\s\"'#]*))\\s*(#.*)?$");
     std::smatch match;
     std::optional<std::string> value;
     while (std::getline(file, line))
-        if (std::regex_match(line, match, assignment)) value = match[1].str();
+        if (std::regex_match(line, match, assignment))
+            value = match[1].matched ? match[1].str() : match[2].matched ? match[2].str() : match[3].str();
     return value;
 }
 
@@ -65,13 +68,13 @@ std::optional<LayoutName> systemLayout(const std::string& root)
     return std::nullopt;
 }
 
-Keymap::Keymap(xkb_context* context, xkb_keymap* keymap, std::string name, std::string source)
-    : context_(context), keymap_(keymap), name_(std::move(name)), source_(std::move(source))
+Keymap::Keymap(xkb_context* context, xkb_keymap* keymap, std::string name, std::string source, uint32_t layout)
+    : context_(context), keymap_(keymap), layout_(layout), name_(std::move(name)), source_(std::move(source))
 {
 }
 
 Keymap::Keymap(Keymap&& other) noexcept
-    : context_(other.context_), keymap_(other.keymap_), name_(std::move(other.name_)),
+    : context_(other.context_), keymap_(other.keymap_), layout_(other.layout_), name_(std::move(other.name_)),
       source_(std::move(other.source_))
 {
     other.context_ = nullptr;
@@ -130,7 +133,7 @@ std::optional<Keymap> Keymap::fromDesktop()
             if (state) xkb_state_unref(state);
             const char* layoutName = xkb_keymap_layout_get_name(keymap, group);
             result.emplace(Keymap(context, keymap, layoutName ? layoutName : "the desktop's",
-                                  std::string("the desktop session (X display ") + display + ")"));
+                                  std::string("the desktop session (X display ") + display + ")", group));
             context = nullptr;
         }
     }
@@ -143,6 +146,8 @@ std::string Keymap::textOf(const std::vector<KeyStroke>& strokes) const
 {
     xkb_state* state = xkb_state_new(keymap_);
     if (!state) return {};
+    // A session with several layouts types in its active one, not its first.
+    xkb_state_update_mask(state, 0, 0, 0, 0, 0, layout_);
     std::string text;
     for (const KeyStroke& stroke : strokes) {
         const xkb_keycode_t key = stroke.code + kEvdevToXkb;

@@ -52,15 +52,17 @@ public:
     const std::string& name() const { return name_; }
     const std::string& source() const { return source_; }
 
-    // The text the strokes type under this keymap, from no modifier held;
+    // The text the strokes type under this keymap, in its layout in use
+    // (the desktop session's active one, else the first), from no modifier held;
     // a key that types nothing is shown by its key name in angle brackets
     // ("<F1>").
     std::string textOf(const std::vector<KeyStroke>& strokes) const;
 
 private:
-    Keymap(xkb_context* context, xkb_keymap* keymap, std::string name, std::string source);
+    Keymap(xkb_context* context, xkb_keymap* keymap, std::string name, std::string source, uint32_t layout = 0);
     xkb_context* context_;
     xkb_keymap* keymap_;
+    uint32_t layout_;  // the keymap's layout (XKB group) keys are typed in
     std::string name_;
     std::string source_;
 };

@@ -54,9 +54,15 @@ Fault openSession(const LedgerOptions& options, const std::string& profilePath, 
 {
     std::ostream& err = io.err;
     if (options.locator.empty()) return {};
-    if (Fault fault = openLedger(options.locator, opened.ledger)) return fault;
-    opened.session.reset(new LedgerSession{*opened.ledger, options.station.empty() ? hostName() : options.station,
-                                           profilePath == "-" ? "standard input" : profilePath,
+    if (Fault fault = openLedger(options.locator, opened.ledger, err)) return fault;
+    const std::string station = options.station.empty() ? hostName() : options.station;
+    // Before the rows it left are taken as interrupted: under a name
+    // another station runs with, they are that station's readers in hand.
+    if (ledger::Status taken = opened.ledger->claimStation(station))
+        return {ExitStatus::BadInput, "--station: " + taken->message +
+                                          (options.station.empty() ? " (the default name, this host's)" : "") +
+                                          "; give each station on one ledger a name of its own with --station"};
+    opened.session.reset(new LedgerSession{*opened.ledger, station, profilePath == "-" ? "standard input" : profilePath,
                                            profileHash(profile), options.once, options.assetStart});
     // Said on err, as the ledger connects again, above --all's live display
     // when it shows; the station says it on its own lines.

@@ -47,16 +47,19 @@ std::string namesOf(const Settings& settings)
     return names;
 }
 
-// "the ID formats written and read back; the mode not written"
-std::string whatWasWritten(const Settings& written, const Settings& change, bool verified)
+// "the ID formats written and read back; the mode, the data block not written"
+std::string whatWasWritten(const Settings& written, const Settings& change, bool verified,
+                           const std::string& writtenAfter)
 {
     Settings rest;
     for (FormatList list : kLists)
         if (!written.formats(list)) rest.formats(list) = change.formats(list);
     if (!written.prefix) rest.prefix = change.prefix;
     if (!written.mode) rest.mode = change.mode;
+    std::string left = namesOf(rest);
+    if (!writtenAfter.empty()) left += (left.empty() ? "" : ", ") + writtenAfter;
     const std::string done = namesOf(written) + (verified ? " written and read back" : " written");
-    return (written.empty() ? std::string("nothing written") : done) + "; " + namesOf(rest) + " not written";
+    return (written.empty() ? std::string("nothing written") : done) + "; " + left + " not written";
 }
 
 }  // namespace
@@ -140,23 +143,27 @@ Fault verifySettings(Steps& steps, const Settings& change, Settings* readBack)
     return {};
 }
 
-Fault applySettings(Steps& steps, const Settings& change, bool verify, const StopCheck& stop, Settings* readBack)
+Fault applySettings(Steps& steps, const Settings& change, bool verify, const StopCheck& stop, Settings* readBack,
+                    const std::string& writtenAfter)
 {
     Settings written;
     // A reader pulled out or failing midway says what it holds of the
     // change, as a stop does.
     if (Fault fault = writeSettings(steps, change, stop, written)) {
-        fault.message += "; " + whatWasWritten(written, change, false);
+        fault.message += "; " + whatWasWritten(written, change, false, writtenAfter);
         return fault;
     }
     if (verify)
         if (Fault fault = verifySettings(steps, written, readBack)) {
-            if (fault.status == ExitStatus::TransferFailed)
+            if (fault.status == ExitStatus::TransferFailed) {
                 fault.message += "; " + namesOf(written) + " written, not all read back";
+                if (!writtenAfter.empty()) fault.message += "; " + writtenAfter + " not written";
+            }
             return fault;
         }
-    if (written != change)
-        return {ExitStatus::Interrupted, steps.node() + ": stopped; " + whatWasWritten(written, change, verify)};
+    if (written != change || (!writtenAfter.empty() && stop && stop()))
+        return {ExitStatus::Interrupted,
+                steps.node() + ": stopped; " + whatWasWritten(written, change, verify, writtenAfter)};
     return {};
 }
 

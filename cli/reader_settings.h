@@ -27,9 +27,11 @@ Fault verifySettings(Steps& steps, const Settings& change, Settings* readBack = 
 
 // Writes the change and, when verify, reads back what was written (into
 // readBack when given). Stopped midway, it fails with Interrupted, naming
-// what was written and what was not.
+// what was written and what was not. writtenAfter names what the caller
+// writes once the settings are in (the data block): it is among what was
+// not written, and a stop that comes after the last setting stops before it.
 Fault applySettings(Steps& steps, const Settings& change, bool verify, const StopCheck& stop,
-                    Settings* readBack = nullptr);
+                    Settings* readBack = nullptr, const std::string& writtenAfter = "");
 
 // applySettings as a job for one reader.
 ReaderJob writeSettingsJob(Settings change, bool verify, StopCheck stop = {});

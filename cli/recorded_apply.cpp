@@ -27,25 +27,38 @@ Fault writeVerifiedBlock(Steps& steps, const Reader::DataBlock& block)
     return {};
 }
 
-// The requests of one reader, once its row is started.
+// The asset number a reader gets, and the one the ledger last recorded
+// for it.
+struct Numbering {
+    int64_t number = 0;
+    std::optional<int64_t> replaced;
+};
+
+// The requests of one reader, once its row is started. The row holds the
+// asset number once the data block holding it is read back.
 ReaderOutcome configure(Steps& steps, const Settings& change, bool verify, const StopCheck& stop,
-                        const std::optional<int64_t>& assetNumber, ledger::Completion& completion)
+                        const std::optional<Numbering>& numbering, ledger::Completion& completion)
 {
     ReaderOutcome outcome;
     std::vector<uint8_t> version;
     if ((outcome.fault = steps.read("reading the version", version, &Reader::version))) return outcome;
     completion.firmware = versionText(version);
     Settings readBack;
-    outcome.fault = applySettings(steps, change, verify, stop, &readBack);
+    outcome.fault = applySettings(steps, change, verify, stop, &readBack, numbering ? "the data block" : "");
     if (!readBack.empty()) completion.settings = toJson(readBack).dump();
     if (outcome.fault) return outcome;
-    if (assetNumber && (outcome.fault = writeVerifiedBlock(steps, ledger::assetBlockOf(*assetNumber))))
+    if (numbering && (outcome.fault = writeVerifiedBlock(steps, ledger::assetBlockOf(numbering->number))))
         return outcome;
     outcome.result = {{"configured", true}, {"verified", verify}};
     outcome.text = verify ? "configured and verified" : "configured";
-    if (assetNumber) {
-        outcome.result["asset_number"] = *assetNumber;
-        outcome.text += ", asset number " + std::to_string(*assetNumber);
+    if (numbering) {
+        completion.assetNumber = numbering->number;
+        outcome.result["asset_number"] = numbering->number;
+        outcome.text += ", asset number " + std::to_string(numbering->number);
+        if (numbering->replaced) {
+            outcome.result["replaced_asset_number"] = *numbering->replaced;
+            outcome.text += ", replacing " + std::to_string(*numbering->replaced);
+        }
     }
     outcome.text += "\n";
     return outcome;
@@ -53,9 +66,11 @@ ReaderOutcome configure(Steps& steps, const Settings& change, bool verify, const
 
 }  // namespace
 
-Fault openLedger(const std::string& locator, std::unique_ptr<ledger::Ledger>& opened)
+Fault openLedger(const std::string& locator, std::unique_ptr<ledger::Ledger>& opened, std::ostream& err)
 {
-    auto ledger = ledger::Ledger::open(locator, ledger::Access::Write);
+    const auto tell = [&err](const std::string& text) { err << "corvanectl: " << printable(text) << '\n' << std::flush; };
+    auto ledger = ledger::Ledger::open(locator, ledger::Access::Write, std::chrono::system_clock::now, ledger::kLockWait,
+                                       tell);
     if (!ledger) return {ExitStatus::BadInput, "--ledger: " + ledger.error().message};
     opened = std::move(ledger.value());
     return {};
@@ -102,23 +117,43 @@ ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, Ledg
             }
         }
 
+        // The number is taken before the row is started: when none is left
+        // (or the ledger fails), no row says a reader was begun on.
+        std::optional<Numbering> numbering;
+        if (session.assetStart) {
+            const auto number = session.ledger.takeAssetNumber(*session.assetStart);
+            if (!number) {
+                session.lost = true;
+                outcome.fault = {ExitStatus::TransferFailed,
+                                 steps.node() + ": not configured, no row written: " + number.error().message};
+                return outcome;
+            }
+            numbering = Numbering{*number, std::nullopt};
+            // A reader without a serial has no history to look in.
+            if (!attempt.serial.empty()) {
+                const auto held = session.ledger.assetNumberOf(attempt.serial);
+                if (!held) {
+                    outcome.fault = lostLedger(session, steps.node() + ": not configured", held.error());
+                    return outcome;
+                }
+                numbering->replaced = *held;
+            }
+        }
+
         // The row is on record before the first request reaches the reader.
         const auto row = session.ledger.start(session.station, attempt);
         if (!row) {
             outcome.fault = lostLedger(session, steps.node() + ": not configured", row.error());
             return outcome;
         }
-        std::optional<int64_t> assetNumber;
-        if (session.assetStart) {
-            const auto number = session.ledger.assignAssetNumber(*row, *session.assetStart);
-            if (!number) {
-                outcome.fault = lostLedger(session, steps.node() + ": not configured", number.error());
-                return outcome;
-            }
-            assetNumber = *number;
-        }
         ledger::Completion completion;
-        outcome = configure(steps, change, verify, stop, assetNumber, completion);
+        outcome = configure(steps, change, verify, stop, numbering, completion);
+        // No serial, no history: it may have been configured before.
+        if (session.once && attempt.serial.empty() && !outcome.fault) {
+            outcome.result["recognised"] = false;
+            outcome.text.insert(outcome.text.size() - 1,
+                                "; it has no serial, so --once cannot tell whether it was configured before");
+        }
         if (outcome.fault) {
             completion.outcome = outcome.fault.status == ExitStatus::Interrupted ? ledger::Outcome::Interrupted
                                                                                   : ledger::Outcome::Failed;

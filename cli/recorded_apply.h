@@ -30,8 +30,9 @@ struct LedgerSession {
 };
 
 // Opens the ledger for apply; a Fault with exit status 1 when it cannot be
-// used. Nothing is sent to any reader before this.
-Fault openLedger(const std::string& locator, std::unique_ptr<ledger::Ledger>& opened);
+// used. Nothing is sent to any reader before this. A wait for another
+// program's lock is told on err as it begins and ends.
+Fault openLedger(const std::string& locator, std::unique_ptr<ledger::Ledger>& opened, std::ostream& err);
 
 // The SHA-256 by which rows name a profile: of its settings as canonical
 // JSON (sorted keys, no spaces), so a re-indented file is the same profile.

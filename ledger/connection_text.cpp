@@ -1,9 +1,14 @@
 #include "connection_text.h"
 
 #include <libpq-fe.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <optional>
 #include <regex>
 #include <string_view>
@@ -84,6 +89,17 @@ std::string asLibpqTakesIt(const std::string& written, bool uri)
     return value;
 }
 
+// A field of a password file line: ':' and '\\' are escaped there.
+std::string passwordFileField(const std::string& value)
+{
+    std::string field;
+    for (const char c : value) {
+        if (c == ':' || c == '\\') field += '\\';
+        field += c;
+    }
+    return field;
+}
+
 }  // namespace
 
 bool isConnectionString(const std::string& locator)
@@ -118,6 +134,36 @@ std::string withoutPassword(std::string text, const std::string& locator)
                 text.replace(at, form.size(), kMask);
     }
     return text;
+}
+
+std::string passwordFilePath()
+{
+    if (const char* file = std::getenv("PGPASSFILE"); file && *file) return file;
+    const char* home = std::getenv("HOME");
+    if (!home || !*home) {
+        const passwd* user = getpwuid(getuid());
+        home = user ? user->pw_dir : "~";
+    }
+    return std::string(home) + "/.pgpass";
+}
+
+std::string passwordFileHint(const std::string& file, const std::string& host, const std::string& port,
+                             const std::string& database, const std::string& user)
+{
+    const std::string line = passwordFileField(host) + ":" + passwordFileField(port) + ":" +
+                             passwordFileField(database) + ":" + passwordFileField(user) + ":PASSWORD";
+    const std::string fields = " (host:port:database:user:password)";
+    const std::string where = "libpq looks for the password in " + file;
+    struct stat status {};
+    if (stat(file.c_str(), &status) != 0)
+        return where + ", which is not there: give it a line " + line + fields + " and the mode 0600";
+    // libpq ignores a password file that others may read.
+    if (status.st_mode & (S_IRWXG | S_IRWXO)) {
+        char mode[8];
+        std::snprintf(mode, sizeof mode, "%04o", unsigned(status.st_mode & 07777));
+        return where + ", which is ignored: its mode is " + mode + ", not 0600 (chmod 0600 " + file + ")";
+    }
+    return where + ", where no line is for this connection: add " + line + fields;
 }
 
 }  // namespace ledger

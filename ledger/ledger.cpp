@@ -12,11 +12,11 @@
 namespace ledger {
 
 Result<std::unique_ptr<Ledger>> Ledger::open(const std::string& locator, Access access, Clock clock,
-                                             std::chrono::milliseconds lockWait)
+                                             std::chrono::milliseconds lockWait, Notice notice)
 {
     if (locator.empty()) return Error{Failure::Unusable, "an empty text names no ledger"};
     auto storage = isConnectionString(locator) ? openPostgres(locator, access, lockWait)
-                                                : openSqlite(locator, access, lockWait);
+                                                : openSqlite(locator, access, lockWait, std::move(notice));
     if (!storage) return storage.error();
     return std::make_unique<Ledger>(std::move(storage.value()), masked(locator), std::move(clock));
 }
@@ -67,10 +67,19 @@ Result<RowId> Ledger::start(const std::string& station, const Attempt& attempt)
     return row;
 }
 
-Result<int64_t> Ledger::assignAssetNumber(RowId row, int64_t start)
+Result<int64_t> Ledger::takeAssetNumber(int64_t start)
 {
     std::lock_guard lock(storageMutex_);
-    return storage_->allocateAssetNumber(row, start);
+    return storage_->allocateAssetNumber(start);
+}
+
+Result<std::optional<int64_t>> Ledger::assetNumberOf(const std::string& serial)
+{
+    auto held = rows({.serial = serial});
+    if (!held) return held.error();
+    for (auto row = held->rbegin(); row != held->rend(); ++row)
+        if (row->assetNumber) return row->assetNumber;
+    return std::optional<int64_t>();
 }
 
 Status Ledger::finish(RowId row, const Completion& completion)
@@ -106,6 +115,12 @@ Result<bool> Ledger::holdsConfigured(const std::string& serial, const std::strin
     std::lock_guard lock(storageMutex_);
     // Looked up as it was recorded.
     return storage_->holdsConfigured(utf8Text(serial), utf8Text(profileSha256));
+}
+
+Status Ledger::claimStation(const std::string& station)
+{
+    std::lock_guard lock(storageMutex_);
+    return storage_->claimStation(utf8Text(station));
 }
 
 Result<std::vector<Row>> Ledger::takeInterrupted(const std::string& station)

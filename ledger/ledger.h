@@ -24,10 +24,12 @@ public:
     // locator: a file path (SQLite) or a PostgreSQL connection string
     // (postgresql:// or libpq's keyword=value form).
     // Every failure here is Failure::Unusable.
-    // lockWait: how long to wait for a lock another station holds.
+    // lockWait: how long to wait for a lock another station holds; notice:
+    // told when such a wait begins and ends (SQLite).
     static Result<std::unique_ptr<Ledger>> open(const std::string& locator, Access access,
                                                 Clock clock = std::chrono::system_clock::now,
-                                                std::chrono::milliseconds lockWait = kLockWait);
+                                                std::chrono::milliseconds lockWait = kLockWait,
+                                                Notice notice = {});
 
     Ledger(std::unique_ptr<Storage> storage, std::string shownName, Clock clock);
 
@@ -39,12 +41,21 @@ public:
     const std::string& shownName() const { return shownName_; }
 
     Result<RowId> start(const std::string& station, const Attempt& attempt);
-    Result<int64_t> assignAssetNumber(RowId row, int64_t start);
+    // The next asset number, at least start; taken before the reader's row
+    // is started, so that when none is left no row is written.
+    Result<int64_t> takeAssetNumber(int64_t start);
+    // The asset number the serial's latest row that holds one recorded.
+    Result<std::optional<int64_t>> assetNumberOf(const std::string& serial);
     Status finish(RowId row, const Completion& completion);
     // A row for a reader left alone, started and finished at once.
     Status recordSkipped(const std::string& station, const Attempt& attempt, const Completion& completion);
 
+    // Whether the reader's latest row that touched it is configured with
+    // this profile (--once).
     Result<bool> holdsConfigured(const std::string& serial, const std::string& profileSha256);
+    // Runs as this station, refusing when another of the name runs on the
+    // ledger: to be called before takeInterrupted.
+    Status claimStation(const std::string& station);
     Result<std::vector<Row>> takeInterrupted(const std::string& station);
     Result<std::vector<Row>> rows(const RowFilter& filter);
 

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <thread>
 
 #include "asset_number.h"
@@ -20,9 +21,20 @@ namespace {
 constexpr const char* kConnectTimeoutSeconds = "10";
 
 
+// What libpq says when the server asks for a password and it has none.
+constexpr const char* kNoPassword = "fe_sendauth: no password supplied";
+
 // Taken while the schema is read and migrated: two stations opening a new
 // database at once create its tables once.
 constexpr const char* kMigrationLock = "SELECT pg_advisory_xact_lock(7273846501)";
+
+// The first key of the advisory locks that hold station names (the second
+// is the name's stationKey).
+constexpr int32_t kStationLockClass = 72738465;
+// How long a station waits for its name to be let go.
+constexpr const char* kStationClaimWait = "SET LOCAL lock_timeout = '2s'";
+// The SQLSTATE of a lock wait that timed out.
+constexpr std::string_view kLockNotAvailable = "55P03";
 
 struct ResultDeleter {
     void operator()(PGresult* result) const { PQclear(result); }
@@ -72,10 +84,10 @@ public:
     {
         return retried([&] { return insertStartedOnce(rows); }, [&] { return !committing_; });
     }
-    Result<int64_t> allocateAssetNumber(RowId row, int64_t start) override
+    Result<int64_t> allocateAssetNumber(int64_t start) override
     {
         // A number whose COMMIT was lost is at worst skipped, never repeated.
-        return retried([&] { return allocateAssetNumberOnce(row, start); });
+        return retried([&] { return allocateAssetNumberOnce(start); });
     }
     Status complete(const std::vector<CompletedRow>& rows) override
     {
@@ -116,7 +128,7 @@ private:
         return ids;
     }
 
-    Result<int64_t> allocateAssetNumberOnce(RowId row, int64_t start)
+    Result<int64_t> allocateAssetNumberOnce(int64_t start)
     {
         // The UPDATE locks the counter's row until COMMIT: a second station
         // waits and then reads the value this one left.
@@ -131,9 +143,6 @@ private:
         if (PQresultStatus(taken.get()) != PGRES_TUPLES_OK || PQntuples(taken.get()) != 1)
             return rollBack("taking an asset number");
         const int64_t number = std::stoll(PQgetvalue(taken.get(), 0, 0));
-        Answer recorded = run("UPDATE provisioning SET asset_number = $1 WHERE id = $2",
-                              {std::to_string(number), std::to_string(row)});
-        if (PQresultStatus(recorded.get()) != PGRES_COMMAND_OK) return rollBack("recording an asset number");
         if (!command("COMMIT")) return rollBack("taking an asset number");
         return number;
     }
@@ -145,10 +154,14 @@ private:
         for (const CompletedRow& row : rows) {
             const Completion& completion = row.completion;
             Answer answer = run("UPDATE provisioning SET outcome = $1, finished_at = $2, duration_ms = $3, "
-                                "firmware = $4, settings = $5, error = $6, exit_status = $7 WHERE id = $8",
+                                "firmware = $4, settings = $5, error = $6, exit_status = $7, asset_number = $8 "
+                                "WHERE id = $9",
                                 {nameOf(completion.outcome), row.finishedAt, std::to_string(row.durationMs),
                                  orNull(completion.firmware), orNull(completion.settings), orNull(completion.error),
-                                 std::to_string(completion.exitStatus), std::to_string(row.row)});
+                                 std::to_string(completion.exitStatus),
+                                 completion.assetNumber ? std::optional(std::to_string(*completion.assetNumber))
+                                                        : std::nullopt,
+                                 std::to_string(row.row)});
             if (PQresultStatus(answer.get()) != PGRES_COMMAND_OK) return rollBack("completing a row");
         }
         if (!command("COMMIT")) return rollBack("completing a row");
@@ -157,11 +170,38 @@ private:
 
     Result<bool> holdsConfiguredOnce(const std::string& serial, const std::string& profileSha256)
     {
-        Answer answer = run("SELECT 1 FROM provisioning WHERE serial = $1 AND profile_sha256 = $2 "
-                            "AND outcome = 'configured' LIMIT 1",
+        Answer answer = run("SELECT outcome = 'configured' AND profile_sha256 = $2 FROM provisioning "
+                            "WHERE serial = $1 AND outcome <> 'already provisioned' ORDER BY id DESC LIMIT 1",
                             {serial, profileSha256});
         if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) return lost("looking up a serial");
-        return PQntuples(answer.get()) > 0;
+        return PQntuples(answer.get()) > 0 && PQgetvalue(answer.get(), 0, 0)[0] == 't';
+    }
+
+    // A session lock: the server lets it go when the connection ends,
+    // however the station ends. It does so once the connection's backend
+    // has ended, a moment after a station died; the claim waits that long.
+    Status claimStation(const std::string& station) override
+    {
+        if (Status refused = claimStationOnce(station)) return refused;
+        claimed_ = station;
+        return std::nullopt;
+    }
+
+    Status claimStationOnce(const std::string& station)
+    {
+        if (!command("BEGIN") || !command(kStationClaimWait))
+            return refuse("cannot take the station's name: " + reason());
+        Answer answer = run("SELECT pg_advisory_lock($1::integer, $2::integer)",
+                            {std::to_string(kStationLockClass), std::to_string(int32_t(uint32_t(stationKey(station))))});
+        if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) {
+            const char* state = PQresultErrorField(answer.get(), PG_DIAG_SQLSTATE);
+            if (state && std::string_view(state) == kLockNotAvailable)
+                return refuse("station " + station + " is already running on this ledger");
+            return refuse("cannot take the station's name: " + reason());
+        }
+        // A session lock outlives the transaction it was taken in.
+        if (!command("COMMIT")) return refuse("cannot take the station's name: " + reason());
+        return std::nullopt;
     }
 
     Result<std::vector<Row>> markInterruptedOnce(const std::string& station)
@@ -231,6 +271,10 @@ private:
         for (;;) {
             PQreset(connection_);
             if (PQstatus(connection_) == CONNECTION_OK && command("SET client_min_messages = warning")) {
+                // The station's name was held by the connection that was
+                // lost; another station may have taken it meanwhile.
+                if (!claimed_.empty())
+                    if (Status refused = claimStationOnce(claimed_)) return Error{Failure::Lost, refused->message};
                 gaveUp_ = false;
                 say(shown_ + ": connected again");
                 return std::nullopt;
@@ -306,6 +350,7 @@ private:
     Reconnect reconnect_;
     bool committing_ = false;  // a COMMIT of started rows is on its way
     bool gaveUp_ = false;      // the patience passed and no connection was made since
+    std::string claimed_;      // the station's name, held by the connection
 };
 
 Status PostgresStorage::bringUpToDate(Access access)
@@ -366,6 +411,12 @@ Result<std::unique_ptr<Storage>> openPostgres(const std::string& connection, Acc
     if (PQstatus(opened) != CONNECTION_OK) {
         std::string text = PQerrorMessage(opened);
         while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        // libpq's words alone do not say where a password goes.
+        if (text.ends_with(kNoPassword)) {
+            const auto given = [](const char* value) { return std::string(value ? value : ""); };
+            text += "; " + passwordFileHint(passwordFilePath(), given(PQhost(opened)), given(PQport(opened)),
+                                            given(PQdb(opened)), given(PQuser(opened)));
+        }
         return Error{Failure::Unusable,
                      masked(connection) + ": cannot connect: " + withoutPassword(text, connection)};
     }

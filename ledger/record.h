@@ -34,6 +34,9 @@ struct Completion {
     std::string settings;   // the settings read back, as JSON; empty when none
     std::string error;      // why it failed; empty otherwise
     int exitStatus = 0;     // corvanectl's exit status for this reader
+    // The asset number written into the reader's data block and read back;
+    // none when the reader does not hold one from this row.
+    std::optional<int64_t> assetNumber;
 };
 
 struct Row {

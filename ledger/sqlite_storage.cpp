@@ -1,14 +1,28 @@
 #include "sqlite_storage.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+#include <optional>
+#include <filesystem>
 
 #include "asset_number.h"
+#include "free_space.h"
 #include "schema.h"
 
 namespace ledger {
 
 namespace {
+
+// Beside the ledger, as SQLite's own -wal and -shm files are.
+constexpr const char* kStationLocksSuffix = "-stations";
 
 class Statement {
 public:
@@ -26,6 +40,13 @@ public:
         sqlite3_bind_text(statement_, index, text.data(), int(text.size()), SQLITE_TRANSIENT);
     }
     void bind(int index, int64_t number) { sqlite3_bind_int64(statement_, index, number); }
+    void bindNullIfNone(int index, const std::optional<int64_t>& number)
+    {
+        if (number)
+            bind(index, *number);
+        else
+            sqlite3_bind_null(statement_, index);
+    }
     void bindNullIfEmpty(int index, const std::string& text)
     {
         if (text.empty())
@@ -73,8 +94,16 @@ Row rowFrom(const Statement& statement)
 
 class SqliteStorage final : public Storage {
 public:
-    SqliteStorage(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}
-    ~SqliteStorage() override { sqlite3_close(db_); }
+    SqliteStorage(sqlite3* db, std::string path, std::chrono::milliseconds lockWait, Notice notice)
+        : db_(db), path_(std::move(path)), lockWait_(lockWait), notice_(std::move(notice))
+    {
+        sqlite3_busy_handler(db_, &SqliteStorage::waitForLock, this);
+    }
+    ~SqliteStorage() override
+    {
+        sqlite3_close(db_);
+        if (stationLocks_ >= 0) close(stationLocks_);
+    }
 
     Status bringUpToDate(Access access);
 
@@ -99,7 +128,7 @@ public:
         return ids;
     }
 
-    Result<int64_t> allocateAssetNumber(RowId row, int64_t start) override
+    Result<int64_t> allocateAssetNumber(int64_t start) override
     {
         // BEGIN IMMEDIATE takes the write lock before the counter is read, so
         // two stations on one file never read the same value.
@@ -116,10 +145,6 @@ public:
         if (stepped != SQLITE_ROW) return rollBack("taking an asset number");
         const int64_t number = take.number(0);
         if (take.step() != SQLITE_DONE) return rollBack("taking an asset number");
-        Statement record(db_, "UPDATE provisioning SET asset_number = ? WHERE id = ?");
-        record.bind(1, number);
-        record.bind(2, row);
-        if (record.step() != SQLITE_DONE) return rollBack("recording an asset number");
         if (!exec("COMMIT")) return rollBack("taking an asset number");
         return number;
     }
@@ -130,7 +155,7 @@ public:
         for (const CompletedRow& row : rows) {
             Statement update(db_,
                              "UPDATE provisioning SET outcome = ?, finished_at = ?, duration_ms = ?, firmware = ?, "
-                             "settings = ?, error = ?, exit_status = ? WHERE id = ?");
+                             "settings = ?, error = ?, exit_status = ?, asset_number = ? WHERE id = ?");
             update.bind(1, std::string(nameOf(row.completion.outcome)));
             update.bind(2, row.finishedAt);
             update.bind(3, row.durationMs);
@@ -138,7 +163,8 @@ public:
             update.bindNullIfEmpty(5, row.completion.settings);
             update.bindNullIfEmpty(6, row.completion.error);
             update.bind(7, int64_t(row.completion.exitStatus));
-            update.bind(8, row.row);
+            update.bindNullIfNone(8, row.completion.assetNumber);
+            update.bind(9, row.row);
             if (update.step() != SQLITE_DONE) return rollBack("completing a row");
         }
         if (!exec("COMMIT")) return rollBack("completing a row");
@@ -147,13 +173,37 @@ public:
 
     Result<bool> holdsConfigured(const std::string& serial, const std::string& profileSha256) override
     {
-        Statement query(db_, "SELECT 1 FROM provisioning WHERE serial = ? AND profile_sha256 = ? "
-                             "AND outcome = 'configured' LIMIT 1");
-        query.bind(1, serial);
-        query.bind(2, profileSha256);
+        Statement query(db_, "SELECT outcome = 'configured' AND profile_sha256 = ? FROM provisioning "
+                             "WHERE serial = ? AND outcome <> 'already provisioned' ORDER BY id DESC LIMIT 1");
+        query.bind(1, profileSha256);
+        query.bind(2, serial);
         const int stepped = query.step();
         if (stepped != SQLITE_ROW && stepped != SQLITE_DONE) return lost("looking up a serial");
-        return stepped == SQLITE_ROW;
+        return stepped == SQLITE_ROW && query.number(0) == 1;
+    }
+
+    // A byte of a file beside the ledger per name, locked with an open file
+    // description lock: the kernel lets it go when the station ends, however
+    // it ends, and it never meets SQLite's own locks on the ledger.
+    Status claimStation(const std::string& station) override
+    {
+        const std::string lockPath = path_ + kStationLocksSuffix;
+        if (stationLocks_ < 0) {
+            struct stat ledgerFile {};
+            const mode_t mode = stat(path_.c_str(), &ledgerFile) == 0 ? (ledgerFile.st_mode & 0666) : 0644;
+            stationLocks_ = open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, mode);
+            if (stationLocks_ < 0)
+                return Error{Failure::Unusable, lockPath + ": cannot be opened: " + std::strerror(errno)};
+        }
+        struct flock byte {};
+        byte.l_type = F_WRLCK;
+        byte.l_whence = SEEK_SET;
+        byte.l_start = off_t(stationKey(station) >> 2);  // a positive offset
+        byte.l_len = 1;
+        if (fcntl(stationLocks_, F_OFD_SETLK, &byte) == 0) return std::nullopt;
+        if (errno == EAGAIN || errno == EACCES)
+            return Error{Failure::Unusable, path_ + ": station " + station + " is already running on this ledger"};
+        return Error{Failure::Unusable, lockPath + ": cannot be locked: " + std::strerror(errno)};
     }
 
     Result<std::vector<Row>> markInterrupted(const std::string& station) override
@@ -194,16 +244,67 @@ private:
         std::vector<Row> found;
         int stepped;
         while ((stepped = query.step()) == SQLITE_ROW) found.push_back(rowFrom(query));
+        endOfWait();
         if (stepped != SQLITE_DONE) return lost("reading rows");
         return found;
     }
 
-    bool exec(const char* sql) { return sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
-
-    Error lost(const std::string& what) const
+    bool exec(const char* sql)
     {
-        return {Failure::Lost, path_ + ": " + what + ": " + sqlite3_errmsg(db_)};
+        const bool done = sqlite3_exec(db_, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+        // Writers wait at BEGIN IMMEDIATE, which always goes through here.
+        endOfWait();
+        return done;
     }
+
+    // Says how long a wait for the lock lasted, once it is over.
+    void endOfWait()
+    {
+        if (!waitBegan_) return;
+        const auto waited = std::chrono::duration<double>(std::chrono::steady_clock::now() - *waitBegan_);
+        waitBegan_.reset();
+        char seconds[32];
+        std::snprintf(seconds, sizeof seconds, "%.1f", waited.count());
+        tell(path_ + ": waited " + seconds + " s for the other program");
+    }
+
+    // SQLite's busy handler: another connection holds the lock. The first
+    // call of a wait says so; the wait ends after lockWait_.
+    static int waitForLock(void* storage, int calls)
+    {
+        auto& self = *static_cast<SqliteStorage*>(storage);
+        const auto now = std::chrono::steady_clock::now();
+        if (calls == 0) {
+            self.waitBegan_ = now;
+            self.tell(self.path_ + ": another program is writing to the ledger; waiting for it (up to " +
+                      std::to_string(std::chrono::duration_cast<std::chrono::seconds>(self.lockWait_).count()) +
+                      " s)");
+        }
+        if (!self.waitBegan_ || now - *self.waitBegan_ >= self.lockWait_) return 0;
+        sqlite3_sleep(std::min(1 << std::min(calls, 5), 25));  // 1, 2, 4, ... 25 ms
+        return 1;
+    }
+
+    void tell(const std::string& text) const
+    {
+        if (notice_) notice_(text);
+    }
+
+    // SQLite's message, and for a failed write the free space of the
+    // ledger's folder: SQLite's words do not say whether the disk is full.
+    std::string reason() const
+    {
+        std::string text = sqlite3_errmsg(db_);
+        const int code = sqlite3_errcode(db_);  // without extended codes: SQLITE_IOERR for all I/O errors
+        if (code == SQLITE_FULL || code == SQLITE_IOERR) {
+            const std::string folder = std::filesystem::path(path_).parent_path().string();
+            const std::string shown = folder.empty() ? "." : folder;
+            if (const auto free = freeBytesIn(shown)) text += " (" + freeSpaceNote(*free, shown) + ")";
+        }
+        return text;
+    }
+
+    Error lost(const std::string& what) const { return {Failure::Lost, path_ + ": " + what + ": " + reason()}; }
 
     Error rollBack(const std::string& what)
     {
@@ -214,11 +315,15 @@ private:
 
     Error unusable(const std::string& what) const
     {
-        return {Failure::Unusable, path_ + ": " + what + ": " + sqlite3_errmsg(db_)};
+        return {Failure::Unusable, path_ + ": " + what + ": " + reason()};
     }
 
     sqlite3* db_;
     std::string path_;
+    std::chrono::milliseconds lockWait_;
+    Notice notice_;
+    std::optional<std::chrono::steady_clock::time_point> waitBegan_;  // while another holds the lock
+    int stationLocks_ = -1;
 };
 
 Status SqliteStorage::bringUpToDate(Access access)
@@ -306,7 +411,8 @@ Status SqliteStorage::bringUpToDate(Access access)
 
 }  // namespace
 
-Result<std::unique_ptr<Storage>> openSqlite(const std::string& path, Access access, std::chrono::milliseconds lockWait)
+Result<std::unique_ptr<Storage>> openSqlite(const std::string& path, Access access, std::chrono::milliseconds lockWait,
+                                           Notice notice)
 {
     struct stat status {};
     const bool exists = stat(path.c_str(), &status) == 0;
@@ -328,8 +434,7 @@ Result<std::unique_ptr<Storage>> openSqlite(const std::string& path, Access acce
     sqlite3_extended_result_codes(db, 0);
     // Another station on the same file holds the write lock for a moment at
     // a time; waiting for it is no failure.
-    sqlite3_busy_timeout(db, int(lockWait.count()));
-    auto storage = std::make_unique<SqliteStorage>(db, path);
+    auto storage = std::make_unique<SqliteStorage>(db, path, lockWait, std::move(notice));
     if (Status failed = storage->bringUpToDate(access)) return *failed;
     return std::unique_ptr<Storage>(std::move(storage));
 }

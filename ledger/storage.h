@@ -5,6 +5,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
@@ -19,6 +20,10 @@ namespace ledger {
 // longer than any station's own transactions.
 inline constexpr std::chrono::milliseconds kLockWait{10000};
 
+// Told what the ledger is waiting for while a station would otherwise seem
+// to hang, and when the wait is over; may be empty.
+using Notice = std::function<void(const std::string& text)>;
+
 // What a ledger on a server does when its connection is lost (the server
 // restarted for maintenance, a network cut): it connects again, trying
 // every interval until patience has passed, and tells notice (when given)
@@ -26,7 +31,7 @@ inline constexpr std::chrono::milliseconds kLockWait{10000};
 struct Reconnect {
     std::chrono::milliseconds patience{60000};
     std::chrono::milliseconds interval{1000};
-    std::function<void(const std::string& text)> notice;
+    Notice notice;
 };
 
 // Whether the ledger is opened to add rows (apply) or only to read them
@@ -48,6 +53,15 @@ struct CompletedRow {
     Completion completion;
 };
 
+// The number a station's name is locked under, the same in every build
+// (FNV-1a, 64 bits).
+inline uint64_t stationKey(const std::string& station)
+{
+    uint64_t hash = 0xcbf29ce484222325u;
+    for (const char c : station) hash = (hash ^ uint8_t(c)) * 0x100000001b3u;
+    return hash;
+}
+
 class Storage {
 public:
     virtual ~Storage() = default;
@@ -56,16 +70,25 @@ public:
     // returns their ids in the same order.
     virtual Result<std::vector<RowId>> insertStarted(const std::vector<StartedRow>& rows) = 0;
 
-    // Takes the next asset number, at least start, and records it in the row;
-    // a number is never handed out twice, even when its reader then fails.
-    virtual Result<int64_t> allocateAssetNumber(RowId row, int64_t start) = 0;
+    // Takes the next asset number, at least start; a number is never handed
+    // out twice, even when its reader then fails. A row records it only once
+    // it is in the reader (Completion::assetNumber).
+    virtual Result<int64_t> allocateAssetNumber(int64_t start) = 0;
 
-    // Writes the rows' outcomes, end times and durations, all in one
-    // transaction.
+    // Writes the rows' outcomes, end times, durations and asset numbers, all
+    // in one transaction.
     virtual Status complete(const std::vector<CompletedRow>& rows) = 0;
 
-    // Whether a row holds this serial configured with this profile.
+    // Whether the serial's latest row that touched the reader (any but
+    // "already provisioned") is configured with this profile: what the
+    // reader holds now, as far as the ledger knows.
     virtual Result<bool> holdsConfigured(const std::string& serial, const std::string& profileSha256) = 0;
+
+    // Takes the station's name for as long as this storage is open (or its
+    // process lives): a second station of that name on the ledger would
+    // turn the first one's rows of readers in hand into "interrupted".
+    // Failure::Unusable when another station holds the name.
+    virtual Status claimStation(const std::string& station) = 0;
 
     // Turns the station's "started" rows into "interrupted" and returns them.
     virtual Result<std::vector<Row>> markInterrupted(const std::string& station) = 0;

@@ -21,10 +21,12 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "bench_rack.h"
@@ -35,6 +37,32 @@
 namespace {
 
 constexpr char kPreload[] = "libumockdev-preload.so.0";
+
+// The program gets the guard of umockdev's table of emulated files
+// (preload_file_table_guard.cpp) ahead of umockdev's preload: the build
+// tree's copy for a reader-sim run from the build tree, else the one
+// installed with reader-sim (<prefix>/bin/reader-sim: its folder is relative
+// to the prefix, or absolute).
+std::string guardPreload()
+{
+    std::error_code error;
+    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
+    if (self.string().starts_with(READER_SIM_BUILD_DIR "/")) return READER_SIM_BUILT_PRELOAD;
+    std::filesystem::path installed = READER_SIM_INSTALLED_PRELOAD;
+    if (installed.is_relative()) installed = self.parent_path().parent_path() / installed;
+    return installed.lexically_normal().string();
+}
+
+// The environment the program runs in: this one, with the guard first in
+// LD_PRELOAD, before umockdev's preload and what the caller preloads.
+std::vector<std::string> programEnvironment(const std::string& guard)
+{
+    std::vector<std::string> environment;
+    for (char** variable = environ; *variable; ++variable)
+        if (!std::string_view(*variable).starts_with("LD_PRELOAD=")) environment.emplace_back(*variable);
+    environment.push_back("LD_PRELOAD=" + guard + ":" + std::getenv("LD_PRELOAD"));
+    return environment;
+}
 
 constexpr char kUsageHead[] =
     "usage: reader-sim [--readers N] [--control PATH] [--report FILE] [--unplug-after N]\n"
@@ -215,7 +243,7 @@ int main(int argc, char** argv)
     // The test bed needs umockdev's preload in this process and its children.
     const char* preload = std::getenv("LD_PRELOAD");
     if (!preload || !std::strstr(preload, "libumockdev-preload")) {
-        const std::string value = std::string(kPreload) + (preload ? std::string(":") + preload : "");
+        const std::string value = std::string(kPreload) + (preload && *preload ? std::string(":") + preload : "");
         setenv("LD_PRELOAD", value.c_str(), 1);
         execv("/proc/self/exe", argv);
         std::perror("reader-sim: cannot restart with umockdev");
@@ -263,6 +291,12 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    const std::string guard = guardPreload();
+    if (::access(guard.c_str(), R_OK) != 0) {
+        std::fprintf(stderr, "reader-sim: cannot read its preload %s: %s\n", guard.c_str(), std::strerror(errno));
+        return 1;
+    }
+
     sim::ReaderBench bench;
     if (!bench.usable()) {
         std::fprintf(stderr, "reader-sim: cannot set up the umockdev test bed (is umockdev installed?)\n");
@@ -296,6 +330,11 @@ int main(int argc, char** argv)
     // to wait for.
     signal(SIGCHLD, SIG_DFL);
     const SignalWays signalWays = outliveTheProgram();
+    // Taken now, with the test bed's variables (UMOCKDEV_DIR) set.
+    std::vector<std::string> environment = programEnvironment(guard);
+    std::vector<char*> environmentPointers;
+    for (std::string& variable : environment) environmentPointers.push_back(variable.data());
+    environmentPointers.push_back(nullptr);
     const pid_t child = fork();
     if (child < 0) {
         std::perror("reader-sim: fork");
@@ -303,7 +342,7 @@ int main(int argc, char** argv)
     }
     if (child == 0) {
         restoreSignals(signalWays);
-        execvp(argv[i + 1], argv + i + 1);
+        execvpe(argv[i + 1], argv + i + 1, environmentPointers.data());
         std::perror("reader-sim: cannot run the program");
         _exit(127);
     }

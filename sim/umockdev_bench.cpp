@@ -1,6 +1,7 @@
 #include "umockdev_bench.h"
 
 #include "key_strokes.h"
+#include "preload_file_table_guard.h"
 #include "usb_hid_sysfs.h"
 
 #include <linux/hidraw.h>
@@ -15,7 +16,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <filesystem>
 #include <mutex>
+#include <set>
 
 namespace sim {
 
@@ -60,6 +63,16 @@ bool addRecords(UMockdevTestbed* testbed, const std::string& records)
     std::fprintf(stderr, "bench: %s\n", error ? error->message : "cannot add device");
     if (error) g_error_free(error);
     return false;
+}
+
+// The threads of this process, by id.
+std::set<pid_t> threadsOfThisProcess()
+{
+    std::set<pid_t> threads;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator("/proc/self/task", error))
+        threads.insert(pid_t(std::stol(entry.path().filename().string())));
+    return threads;
 }
 
 // Writes the reply of one ioctl through umockdev's copy of the caller's buffer.
@@ -115,8 +128,8 @@ gboolean handleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
         {
             std::lock_guard lock(node->mutex);
             node->longestTransfer = std::max(node->longestTransfer, size);
-            if (_IOC_NR(request) == 0x06 && node->unplugAfterRequests)
-                pullOut = node->requestsArrived++ == *node->unplugAfterRequests;
+            if (_IOC_NR(request) == 0x06)
+                pullOut = node->requestsArrived++ == node->unplugAfterRequests;
         }
         if (pullOut) {
             node->bench->unplug(node->number);
@@ -248,7 +261,18 @@ ReaderBench::ReaderBench()
         std::fprintf(stderr, "the umockdev bench needs umockdev-wrapper\n");
         return;
     }
+    if (!preloadFileTableGuarded()) {
+        std::fprintf(stderr, "the umockdev bench: umockdev's preload is not loaded\n");
+        return;
+    }
+    // umockdev's thread answers the nodes; the guard leaves it alone.
+    const std::set<pid_t> before = threadsOfThisProcess();
     testbed_ = umockdev_testbed_new();
+    for (const pid_t thread : threadsOfThisProcess())
+        if (!before.contains(thread)) {
+            leavePreloadFileTableTo(thread);
+            testbedThreads_.push_back(thread);
+        }
     if (!addRecords(testbed_, hostControllerRecords())) {
         g_object_unref(testbed_);
         testbed_ = nullptr;
@@ -273,6 +297,7 @@ ReaderBench::~ReaderBench()
         g_object_unref(node->keyboardHandler);
     }
     if (testbed_) g_object_unref(testbed_);
+    for (const pid_t thread : testbedThreads_) guardPreloadFileTableFrom(thread);
 }
 
 int ReaderBench::add(const DeviceSpec& interface)
@@ -366,6 +391,18 @@ bool ReaderBench::type(int number, const std::string& card)
     return writeEvents(testbed_, node.eventNode, *events);
 }
 
+bool ReaderBench::sendKeys(int number, const std::vector<KeyEvent>& events)
+{
+    if (!testbed_ || number < 0 || size_t(number) >= attached_.size()) return false;
+    Attached& node = *attached_[size_t(number)];
+    if (node.eventNode.empty()) return false;
+    {
+        std::lock_guard lock(node.mutex);
+        if (node.unplugged) return false;
+    }
+    return writeEvents(testbed_, node.eventNode, events);
+}
+
 bool ReaderBench::typeWhenGrabbed(int number, const std::string& card)
 {
     if (!testbed_ || number < 0 || size_t(number) >= attached_.size()) return false;
@@ -421,6 +458,14 @@ void ReaderBench::pull(int number)
                 usleep(2000);
             }
     unplug(number);
+}
+
+void ReaderBench::unplugAfterRequests(int number, size_t requests)
+{
+    Attached* node = find(number);
+    if (!node) return;
+    std::lock_guard lock(node->mutex);
+    node->unplugAfterRequests = node->requestsArrived + requests;
 }
 
 bool ReaderBench::present(int number) const

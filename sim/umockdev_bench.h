@@ -6,6 +6,8 @@
 // run unchanged against it. The process must run under umockdev-wrapper.
 #pragma once
 
+#include <sys/types.h>
+
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -14,6 +16,7 @@
 #include <vector>
 
 #include "device_spec.h"
+#include "key_strokes.h"
 
 typedef struct _UMockdevTestbed UMockdevTestbed;
 
@@ -44,6 +47,11 @@ public:
     // its ioctls fail, its USB device leaves sysfs and the next search does
     // not find it.
     void unplug(int number);
+    // Unplugs the interface when a request reaches it after this many more
+    // (feature reports sent): that request fails, as when the cable is
+    // pulled while the program talks to the reader, at the same point of
+    // the conversation however busy the machine is.
+    void unplugAfterRequests(int number, size_t requests);
     // Whether the interface is on the machine: added and not unplugged.
     bool present(int number) const;
     // The node's /dev path.
@@ -61,6 +69,10 @@ public:
     // exclusively (EVIOCGRAB), as a card tapped while it waits; cards wait
     // their turn, one per grab.
     bool typeWhenGrabbed(int number, const std::string& card);
+    // Sends key events on the keyboard interface as they are, for what a
+    // card's keys are not: the keypad's Enter, a held key's repeats, the
+    // kernel's SYN_DROPPED; false when there is none or it was pulled out.
+    bool sendKeys(int number, const std::vector<KeyEvent>& events);
     // Whether a program holds the keyboard interface exclusively.
     bool keyboardGrabbed(int number);
 
@@ -71,6 +83,7 @@ private:
     Attached* find(int number) const;
 
     UMockdevTestbed* testbed_ = nullptr;
+    std::vector<pid_t> testbedThreads_;  // the threads umockdev_testbed_new() started
     // Grown by one thread at a time (whoever plugs readers in) while
     // umockdev's ioctl thread looks nodes up (a reader pulled out midway).
     mutable std::mutex attachedMutex_;

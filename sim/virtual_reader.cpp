@@ -44,10 +44,11 @@ std::vector<uint8_t> VirtualReader::acknowledge(uint8_t responseCode, bool accep
 std::vector<uint8_t> VirtualReader::answerTo(uint8_t code, std::span<const uint8_t> payload)
 {
     const uint8_t response = frame::responseCodeFor(code);
+    const bool takes = fault_ != ReaderFault::Refusal && fault_ != ReaderFault::KeepsSettings;
     auto list = [&](std::vector<uint8_t>& target, const reader::FormatTable& table) {
         const bool valid = !payload.empty() && payload.size() <= table.maxCount &&
                            allAtMost(payload, table.maxCode);
-        if (valid && fault_ != ReaderFault::Refusal) target.assign(payload.begin(), payload.end());
+        if (valid && takes) target.assign(payload.begin(), payload.end());
         return acknowledge(response, valid);
     };
     const bool empty = payload.empty();
@@ -71,7 +72,7 @@ std::vector<uint8_t> VirtualReader::answerTo(uint8_t code, std::span<const uint8
         return frameAnswer(response, settings_.ic7Formats);
     case cmd::kSetEnter:
         if (payload.size() != 1) break;
-        if (fault_ != ReaderFault::Refusal) settings_.enter = payload[0];
+        if (takes) settings_.enter = payload[0];
         return acknowledge(response, true);
     case cmd::kGetEnter:
         if (!empty) break;
@@ -85,7 +86,7 @@ std::vector<uint8_t> VirtualReader::answerTo(uint8_t code, std::span<const uint8
     case cmd::kSetMode: {
         if (payload.size() != 1) break;
         const bool valid = reader::modes::isMode(payload[0]);
-        if (valid && fault_ != ReaderFault::Refusal) settings_.mode = payload[0];
+        if (valid && takes) settings_.mode = payload[0];
         return acknowledge(response, valid);
     }
     case cmd::kGetMode:
@@ -101,13 +102,14 @@ std::vector<uint8_t> VirtualReader::olderAnswerTo(uint8_t code, std::span<const 
 {
     const uint8_t response = frame::responseCodeFor(code);
     const bool refused = fault_ == ReaderFault::Refusal;
+    const bool takes = !refused && fault_ != ReaderFault::KeepsSettings;
     // The older set acknowledges with no payload; a refusal carries a 1.
     auto status = [&] {
         const uint8_t no = 1;
         return refused ? frameAnswer(response, std::span(&no, 1)) : frameAnswer(response, {});
     };
     auto set = [&](std::vector<uint8_t>& list) {
-        if (!refused) list.assign(1, payload[0]);
+        if (takes) list.assign(1, payload[0]);
         return status();
     };
     auto get = [&](const std::vector<uint8_t>& list) {
@@ -129,16 +131,16 @@ std::vector<uint8_t> VirtualReader::olderAnswerTo(uint8_t code, std::span<const 
     case lf::kGetIC7Format: if (n == 0) return get(settings_.ic7Formats); break;
     case lf::kSetEndFormat:
         if (n != 1) break;
-        if (!refused) settings_.endFormat = payload[0];
+        if (takes) settings_.endFormat = payload[0];
         return status();
     case lf::kSetMode:
         if (n != 1) break;
-        if (!refused) settings_.mode = payload[0];
+        if (takes) settings_.mode = payload[0];
         return status();
     case lf::kGetMode: if (n == 0) return frameAnswer(response, std::span(&settings_.mode, 1)); break;
     case lf::kWriteData:
         if (n != lf::kDataBlockSize) break;
-        if (!refused) settings_.block.assign(payload.begin(), payload.end());
+        if (takes) settings_.block.assign(payload.begin(), payload.end());
         return status();
     case lf::kReadData: if (n == 0) return frameAnswer(response, settings_.block); break;
     default: break;

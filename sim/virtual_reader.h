@@ -35,6 +35,7 @@ enum class ReaderFault {
     ShortWrite,         // a written report arrives one byte short
     ShortRead,          // a read moves only the bytes up to the answer's end
     OverlongAnswer,     // the right response code with 27 payload bytes, from byte 0
+    KeepsSettings,      // a setting is acknowledged but not kept: reads give the old value
     // Hex-text answers of the older command set:
     HexBadCharacter,    // one digit replaced by 'G'
     HexLowerCase,       // letters in lower case

@@ -1,4 +1,7 @@
 // corvanectl data read|write: the older command set's 20-byte data block.
+#include <algorithm>
+#include <optional>
+
 #include "command.h"
 #include "hex_input.h"
 #include "on_readers.h"
@@ -10,13 +13,29 @@ namespace {
 
 using reader::Reader;
 
+// The block as text when it holds printable ASCII, zero bytes after it
+// being padding (an asset number is ASCII digits); nothing otherwise.
+std::optional<std::string> textIn(const Reader::DataBlock& block)
+{
+    const auto end = std::find_if(block.rbegin(), block.rend(), [](uint8_t byte) { return byte != 0; }).base();
+    if (end == block.begin()) return std::nullopt;
+    if (!std::all_of(block.begin(), end, [](uint8_t byte) { return byte >= 0x20 && byte < 0x7f; }))
+        return std::nullopt;
+    return std::string(block.begin(), end);
+}
+
 ReaderOutcome readBlock(Steps& steps)
 {
     ReaderOutcome outcome;
     Reader::DataBlock block{};
     if ((outcome.fault = steps.read("reading the data block", block, &Reader::readData))) return outcome;
     outcome.result = {{"data", hexBytes(block, "")}};
-    outcome.text = hexBytes(block, "") + "\n";
+    outcome.text = hexBytes(block, "");
+    if (const auto text = textIn(block)) {
+        outcome.result["text"] = *text;
+        outcome.text += "  \"" + *text + "\"";
+    }
+    outcome.text += "\n";
     return outcome;
 }
 
@@ -35,7 +54,7 @@ public:
     {
         CLI::App* data = line.add_subcommand("data", "the 20-byte data block (older command set)");
         data->require_subcommand(1);
-        read_ = data->add_subcommand("read", "print the data block in hex");
+        read_ = data->add_subcommand("read", "print the data block in hex, and as text when it is text");
         CLI::App* write = data->add_subcommand("write", "write the data block");
         write->add_option("hex", hex_, "exactly 20 bytes of hex")->required();
         for (CLI::App* sub : {data, read_, write}) sub->fallthrough();

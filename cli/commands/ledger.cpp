@@ -1,4 +1,5 @@
 // corvanectl ledger list|show|export: the rows of a provisioning ledger.
+#include "blank_values.h"
 #include "command.h"
 #include "ledger_command.h"
 #include "settings.h"
@@ -40,7 +41,7 @@ public:
     int run(Context& context) override
     {
         // An empty serial would filter nothing and list every reader's rows.
-        if (show_->parsed() && query_.serial.empty()) throw InputError("ledger show: give the reader's serial");
+        if (show_->parsed() && isBlank(query_.serial)) throw InputError("ledger show: give the reader's serial");
         if (export_->parsed()) {
             if (!query_.csv && !query_.json) throw InputError("ledger export: give --csv or --json");
             query_.form = query_.csv ? LedgerQuery::Form::Csv : LedgerQuery::Form::Json;

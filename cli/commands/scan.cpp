@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -86,6 +87,18 @@ std::string cardLine(const std::string& keys, const std::string& text, const Key
 
 }  // namespace
 
+ScanDeadline::ScanDeadline(reader::platform::Clock& clock, std::optional<double> timeoutSeconds) : clock_(clock)
+{
+    if (timeoutSeconds) deadlineMs_ = clock.nowMs() + uint64_t(std::llround(*timeoutSeconds * 1000));
+}
+
+int ScanDeadline::waitMs() const
+{
+    if (!deadlineMs_) return -1;
+    const uint64_t now = clock_.nowMs();
+    return now >= *deadlineMs_ ? 0 : int(std::min<uint64_t>(*deadlineMs_ - now, INT32_MAX));
+}
+
 std::variant<Keymap, Fault> scanKeymap(const ScanOptions& options)
 {
     if (options.layout || options.variant) {
@@ -155,22 +168,17 @@ int scanCards(reader::platform::HidPlatform& hid, const reader::ReaderInfo& read
                << std::flush;
     if (io.watching) io.watching(io.watchingContext);
 
-    reader::platform::Clock& clock = hid.clock();
-    const std::optional<uint64_t> deadline =
-        options.timeoutSeconds ? std::optional<uint64_t>(clock.nowMs() + uint64_t(std::llround(*options.timeoutSeconds * 1000)))
-                               : std::nullopt;
+    const ScanDeadline deadline(hid.clock(), options.timeoutSeconds);
     unsigned cards = 0;
+    // The kernel dropped key events of the card being typed (the scan fell
+    // behind): what is left of it is no card number.
+    bool cutShort = false;
     std::vector<KeyStroke> strokes;
     std::vector<uint8_t> pending;  // a part of an event read so far
     pollfd fds[2] = {{fd, POLLIN, 0}, {io.stopFd, POLLIN, 0}};
     const nfds_t watched = io.stopFd >= 0 ? 2 : 1;
     while (!options.count || cards < *options.count) {
-        int wait = -1;
-        if (deadline) {
-            const uint64_t now = clock.nowMs();
-            wait = now >= *deadline ? 0 : int(std::min<uint64_t>(*deadline - now, INT32_MAX));
-        }
-        const int ready = ::poll(fds, watched, wait);
+        const int ready = ::poll(fds, watched, deadline.waitMs());
         if (ready < 0) {
             if (errno == EINTR) continue;
             return fail(ExitStatus::TransferFailed, node + ": " + std::strerror(errno));
@@ -193,6 +201,11 @@ int scanCards(reader::platform::HidPlatform& hid, const reader::ReaderInfo& read
         for (; pending.size() - used >= sizeof(input_event); used += sizeof(input_event)) {
             input_event event;
             std::memcpy(&event, pending.data() + used, sizeof event);
+            if (event.type == EV_SYN && event.code == SYN_DROPPED) {
+                strokes.clear();
+                cutShort = true;
+                continue;
+            }
             if (event.type != EV_KEY) continue;
             if (log)
                 log->note(node, "key " + std::to_string(event.code) +
@@ -202,6 +215,14 @@ int scanCards(reader::platform::HidPlatform& hid, const reader::ReaderInfo& read
                 continue;
             }
             if (event.value != kPressed) continue;
+            if (std::exchange(cutShort, false)) {
+                strokes.clear();
+                io.err << "corvanectl: " << node
+                       << ": a card was cut short (the kernel dropped its key events while the scan fell "
+                          "behind); tap it again\n"
+                       << std::flush;
+                continue;
+            }
             const std::string keys = us->textOf(strokes);
             const std::string text = keymap.textOf(strokes);
             strokes.clear();

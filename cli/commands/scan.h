@@ -6,6 +6,7 @@
 // layout in use, with a warning when the two differ.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <variant>
@@ -28,6 +29,19 @@ struct ScanOptions {
     // session is asked: tests keep the machine's own out.
     std::string systemRoot = "/";
     bool askDesktop = true;
+};
+
+// How long a scan may still wait for a key: --timeout seconds from its
+// start, on the platform's clock.
+class ScanDeadline {
+public:
+    ScanDeadline(reader::platform::Clock& clock, std::optional<double> timeoutSeconds);
+    // Milliseconds for poll(): -1 without a timeout, 0 once it is up.
+    int waitMs() const;
+
+private:
+    reader::platform::Clock& clock_;
+    std::optional<uint64_t> deadlineMs_;
 };
 
 // The keymap the cards are read under: --layout/--variant, else the

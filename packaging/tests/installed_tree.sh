@@ -34,6 +34,17 @@ cmake -S "$consumer_dir" -B "$work/cmake" -G Ninja -DCMAKE_PREFIX_PATH="$prefix"
 cmake --build "$work/cmake" >/dev/null
 programs+=("$work/cmake/consumer_pellix" "$work/cmake/consumer_tarrow")
 
+# The installed reader-sim runs its program with the installed guard,
+# ahead of umockdev's preload.
+guard=$(find "$prefix" -path "*/reader-sim/libreader-sim-preload.so")
+[ -n "$guard" ] || { echo "FAIL: no libreader-sim-preload.so installed"; exit 1; }
+preloaded=$(env -u LD_PRELOAD "$prefix/bin/reader-sim" -- sh -c 'printf "%s\n" "$LD_PRELOAD"' 2>"$work/err")
+if [ "$preloaded" != "$guard:libumockdev-preload.so.0" ]; then
+    echo "FAIL: the installed reader-sim's program preloads \"$preloaded\", not $guard first"
+    cat "$work/err"; exit 1
+fi
+echo "ok: the installed guard preloaded"
+
 for program in "${programs[@]}"; do
     output=$("$prefix/bin/reader-sim" -- "$program" 2>&1) || {
         echo "FAIL: $program on the virtual reader:"; echo "$output"; exit 1

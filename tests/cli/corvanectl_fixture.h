@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <optional>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -27,6 +28,18 @@ struct Ran {
     std::string err;
     nlohmann::json json() const { return nlohmann::json::parse(out); }
 };
+
+// A run as a failure message shows it: the exit status, standard error and
+// standard output, where a JSON array (--all --json) gives each reader's
+// result a line of its own, so the message says which reader came to what.
+inline std::ostream& operator<<(std::ostream& os, const Ran& run)
+{
+    os << "\nexit status " << run.status << "\nstandard error:\n" << run.err << "standard output:\n";
+    const nlohmann::json parsed = nlohmann::json::parse(run.out, nullptr, false);
+    if (!parsed.is_array()) return os << run.out;
+    for (const nlohmann::json& result : parsed) os << result.dump() << '\n';
+    return os;
+}
 
 inline Ran corvanectl(std::vector<std::string> args, const std::string& input = "",
                       std::optional<Streams::Terminal> terminal = std::nullopt)
@@ -80,16 +93,10 @@ protected:
     }
     sim::VirtualReader& reader(size_t i) { return *readers_.at(i); }
 
-    // Pulls reader i's cable, from another thread, once its first request
-    // has arrived. The thread is joined when the returned object goes.
-    std::jthread unplugOnFirstRequest(size_t i)
-    {
-        return std::jthread([this, i](std::stop_token stop) {
-            while (!stop.stop_requested() && reader(i).requests().empty())
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            if (!stop.stop_requested()) bench_.unplug(numbers_.at(i));
-        });
-    }
+    // Pulls reader i's cable once its first request has been answered: its
+    // second request fails, whichever thread talks to it and however late
+    // that thread is scheduled.
+    void unplugAfterFirstRequest(size_t i) { bench_.unplugAfterRequests(numbers_.at(i), 1); }
 
     sim::ReaderBench bench_;
     std::vector<std::unique_ptr<sim::VirtualReader>> readers_;

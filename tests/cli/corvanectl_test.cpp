@@ -439,6 +439,41 @@ TEST_F(CorvanectlTest, DataBlockAndRawReportsRoundTrip)
     EXPECT_EQ(std::string(got.json()["report"]).substr(0, 8), "01a58108");
 }
 
+// data read shows the block as text too when it is text (an asset number
+// is ASCII digits), zero bytes after the text being padding.
+TEST_F(CorvanectlTest, DataReadShowsTheBlockAsTextWhenItIsText)
+{
+    const struct {
+        const char* name;
+        std::string block;  // 20 bytes as hex
+        std::optional<std::string> text;
+    } cases[] = {
+        {"asset number", "3030303030303030303030303030303031303432", "00000000000000001042"},
+        {"text padded with zeros", "48454c4c4f20776f726c64" + std::string(18, '0'), "HELLO world"},
+        {"all zeros", std::string(40, '0'), std::nullopt},
+        {"zero inside", "4142004344" + std::string(30, '0'), std::nullopt},
+        {"control character", "1b5b324a" + std::string(32, '0'), std::nullopt},
+        {"bytes above ASCII", "c3a9" + std::string(36, '0'), std::nullopt},
+    };
+    sim::VirtualReader& virtualReader = attach();
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> bytes;
+        for (size_t i = 0; i < c.block.size(); i += 2) bytes.push_back(uint8_t(std::stoi(c.block.substr(i, 2), nullptr, 16)));
+        sim::ReaderSettings settings = virtualReader.settings();
+        settings.block = bytes;
+        virtualReader.setSettings(settings);
+        const Ran read = corvanectl({"data", "read"});
+        ASSERT_EQ(read.status, 0) << read.err;
+        EXPECT_EQ(read.out, c.block + (c.text ? "  \"" + *c.text + "\"" : "") + "\n");
+        const Ran json = corvanectl({"--json", "data", "read"});
+        ASSERT_EQ(json.status, 0) << json.err;
+        EXPECT_EQ(json.json()["data"], c.block);
+        EXPECT_EQ(json.json().contains("text"), c.text.has_value());
+        EXPECT_EQ(json.json().value("text", ""), c.text.value_or(""));
+    }
+}
+
 // A reader with short feature reports: a raw report longer than they are
 // would go out cut off, so it is refused with nothing sent.
 TEST_F(CorvanectlTest, RawSendLongerThanTheReadersReportIsRefused)
@@ -473,11 +508,11 @@ TEST_F(CorvanectlTest, AllConfiguresSixteenReadersInParallel)
 {
     attachMany(16);
     const Ran run = corvanectl({"--all", "--json", "set", "--id-formats", "S", "--mode", "hf"});
-    ASSERT_EQ(run.status, 0) << run.err;
+    ASSERT_EQ(run.status, 0) << run;
     const nlohmann::json results = run.json();
-    ASSERT_EQ(results.size(), 16u);
+    ASSERT_EQ(results.size(), 16u) << run;
     for (size_t i = 0; i < 16; ++i) {
-        EXPECT_EQ(results[i]["ok"], true);
+        EXPECT_EQ(results[i]["ok"], true) << results[i];
         EXPECT_EQ(results[i]["serial"], "SN" + std::to_string(i + 1));
         EXPECT_EQ(reader(i).settings().idFormats, (std::vector<uint8_t>{7}));
         EXPECT_EQ(reader(i).settings().mode, 2);
@@ -487,19 +522,17 @@ TEST_F(CorvanectlTest, AllConfiguresSixteenReadersInParallel)
 TEST_F(CorvanectlTest, AllReportsAReaderUnpluggedMidwayAndConfiguresTheOthers)
 {
     attachMany(3);
-    Ran run;
-    {
-        const std::jthread puller = unplugOnFirstRequest(1);
-        run = corvanectl({"--all", "--json", "set", "--ic-formats", "MFD9", "--prefix", "on"});
-    }
-    EXPECT_EQ(run.status, 5);
+    unplugAfterFirstRequest(1);
+    const Ran run = corvanectl({"--all", "--json", "set", "--ic-formats", "MFD9", "--prefix", "on"});
+    EXPECT_EQ(run.status, 5) << run;
     const nlohmann::json results = run.json();
-    ASSERT_EQ(results.size(), 3u);
+    ASSERT_EQ(results.size(), 3u) << run;
     EXPECT_EQ(results[1]["ok"], false);
     EXPECT_EQ(results[1]["exit_status"], 5);
     EXPECT_THAT(std::string(results[1]["error"]), HasSubstr("/dev/hidraw1"));
+    EXPECT_EQ(reader(1).requests().size(), 1u);  // pulled midway: its second never arrived
     for (size_t i : {0u, 2u}) {
-        EXPECT_EQ(results[i]["ok"], true);
+        EXPECT_EQ(results[i]["ok"], true) << results[i];
         EXPECT_EQ(reader(i).settings().icFormats, (std::vector<uint8_t>{6}));
         EXPECT_EQ(reader(i).settings().enter, 1);
     }
@@ -515,12 +548,9 @@ TEST_F(CorvanectlTest, AllExitsWithTheFirstFailureInListOrder)
     attach({}, "SN1");
     attach({}, "SN2", sim::ReaderFault::Refusal);
     attach({}, "SN3");
-    Ran run;
-    {
-        const std::jthread puller = unplugOnFirstRequest(2);
-        run = corvanectl({"--all", "--json", "set", "--prefix", "on"});
-    }
-    EXPECT_EQ(run.status, 4) << run.out;
+    unplugAfterFirstRequest(2);
+    const Ran run = corvanectl({"--all", "--json", "set", "--prefix", "on"});
+    EXPECT_EQ(run.status, 4) << run;
     const nlohmann::json results = run.json();
     ASSERT_EQ(results.size(), 3u);
     const int statuses[] = {0, 4, 5};
@@ -538,12 +568,9 @@ TEST_F(CorvanectlTest, AllOnATerminalShowsProgressLiveAndEndsWithEveryOutcome)
 {
     attachMany(3);
     const Streams::Terminal terminal{.columns = 60, .rows = 24};
-    Ran run;
-    {
-        const std::jthread puller = unplugOnFirstRequest(1);
-        run = corvanectl({"--all", "set", "--mode", "hf", "--prefix", "on"}, "", terminal);
-    }
-    EXPECT_EQ(run.status, 5);
+    unplugAfterFirstRequest(1);
+    const Ran run = corvanectl({"--all", "set", "--mode", "hf", "--prefix", "on"}, "", terminal);
+    EXPECT_EQ(run.status, 5) << run;
 
     // Live: lines rewritten in place, one for each step of each reader.
     const std::string live = run.out.substr(0, run.out.rfind("\x1B[J"));
@@ -578,8 +605,8 @@ TEST_F(CorvanectlTest, AllOnATerminalPrintsPlainLinesForJsonVerboseOrTooManyRead
     };
     for (const auto& [args, terminal] : cases) {
         const Ran run = corvanectl(args, "", terminal);
-        EXPECT_EQ(run.status, 0) << run.err;
-        EXPECT_EQ(run.out.find('\x1B'), std::string::npos) << ::testing::PrintToString(args);
+        EXPECT_EQ(run.status, 0) << ::testing::PrintToString(args) << run;
+        EXPECT_EQ(run.out.find('\x1B'), std::string::npos) << ::testing::PrintToString(args) << run;
     }
 }
 
@@ -634,7 +661,7 @@ TEST_F(CorvanectlTest, AllShowOnAPipePrintsABlockPerReaderInListOrder)
     ASSERT_EQ(third.status, 0) << third.err;
 
     const Ran all = corvanectl({"--all", "show"});
-    EXPECT_EQ(all.status, 4);
+    EXPECT_EQ(all.status, 4) << all;
     EXPECT_THAT(all.out, ::testing::StartsWith("/dev/hidraw0 (serial SN1):\n" + first.out +
                                                "\n/dev/hidraw1 (serial SN2): failed: /dev/hidraw1: "));
     EXPECT_THAT(all.out, ::testing::EndsWith(")\n\n/dev/hidraw2 (serial SN3):\n" + third.out));
@@ -654,7 +681,7 @@ TEST_F(CorvanectlTest, AllGivesAShortLinePerInaccessibleReaderAndTheAdviceOnce)
         ASSERT_EQ(::mkdir(path.c_str(), 0755), 0);  // there, but not to be opened
     }
     const Ran all = corvanectl({"--all", "set", "--mode", "hf"});
-    EXPECT_EQ(all.status, 3);
+    EXPECT_EQ(all.status, 3) << all;
     EXPECT_THAT(all.out, HasSubstr("/dev/hidraw0 (serial SN1): failed: /dev/hidraw0: not accessible: is a directory\n"));
     EXPECT_THAT(all.out, HasSubstr("/dev/hidraw2 (serial SN3): failed: /dev/hidraw2: not accessible: is a directory\n"));
     EXPECT_THAT(all.out, HasSubstr("/dev/hidraw1 (serial SN2): configured and verified\n"));

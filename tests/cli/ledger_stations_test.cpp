@@ -60,8 +60,8 @@ TEST_F(LedgerStations, TwoStationsOnOnePostgresLedgerNeverShareANumber)
     ChildProcess b(station("B-", 16, {"apply", profile_, "--all", "--ledger", locator, "--station", "b",
                                       "--asset-number", "500"}));
     ASSERT_TRUE(a.started() && b.started());
-    EXPECT_EQ(a.finish(), 0) << a.err;
-    EXPECT_EQ(b.finish(), 0) << b.err;
+    EXPECT_EQ(a.finish(), 0) << a.err << a.out;
+    EXPECT_EQ(b.finish(), 0) << b.err << b.out;
     auto blocks = blocksIn(a.out);
     blocks.merge(blocksIn(b.out));
     ASSERT_EQ(blocks.size(), 32u);
@@ -73,7 +73,7 @@ TEST_F(LedgerStations, TwoStationsOnOnePostgresLedgerNeverShareANumber)
     ASSERT_EQ(rows->size(), 32u);
     std::set<int64_t> numbers;
     for (const ledger::Row& row : *rows) {
-        SCOPED_TRACE(row.attempt.serial);
+        SCOPED_TRACE(row.attempt.serial + ": " + row.completion.error);
         EXPECT_EQ(row.completion.outcome, ledger::Outcome::Configured);
         ASSERT_TRUE(row.assetNumber);
         EXPECT_GE(*row.assetNumber, 500);

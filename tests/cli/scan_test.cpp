@@ -4,7 +4,9 @@
 // gives back. The test binary runs under umockdev-wrapper.
 #include <fcntl.h>
 #include <linux/input.h>
+#include <linux/capability.h>
 #include <sys/ioctl.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <gmock/gmock.h>
@@ -20,6 +22,7 @@
 #include <nlohmann/json.hpp>
 
 #include "case_name.h"
+#include "fake_platform.h"
 #include "reader_list.h"
 #include "commands/scan.h"
 #include "umockdev_bench.h"
@@ -356,6 +359,156 @@ TEST_F(ScanTest, ATimeoutWithoutACardEndsWithSuccess)
     EXPECT_THAT(scanned.err, HasSubstr("0 card(s) read"));
 }
 
+// The end of a card as the reader and a keyboard can send it: Enter or the
+// keypad's Enter, each ending one card however long it is held (the
+// kernel repeats a held key); a card whose key events the kernel dropped
+// (the scan fell behind: SYN_DROPPED) is no card and says so rather than
+// showing the keys that were left.
+TEST_F(ScanTest, EachWayACardEndsGivesWhatWasTyped)
+{
+    using sim::KeyEvent;
+    const auto key = [](uint16_t code, int32_t value) {
+        return std::vector<KeyEvent>{{EV_KEY, code, value}, {EV_SYN, SYN_REPORT, 0}};
+    };
+    const auto tap = [&](uint16_t code) {
+        auto events = key(code, 1);
+        for (const KeyEvent& event : key(code, 0)) events.push_back(event);
+        return events;
+    };
+    const auto join = [](std::initializer_list<std::vector<KeyEvent>> parts) {
+        std::vector<KeyEvent> events;
+        for (const auto& part : parts) events.insert(events.end(), part.begin(), part.end());
+        return events;
+    };
+    const auto scanCode = [](int32_t code) { return std::vector<KeyEvent>{{EV_MSC, MSC_SCAN, code}}; };
+    const std::vector<KeyEvent> dropped{{EV_SYN, SYN_DROPPED, 0}};
+    const struct {
+        const char* name;
+        std::vector<KeyEvent> events;
+        std::vector<std::string> cards;  // the keys of each card read
+        const char* said;                // on standard error, when anything
+    } rows[] = {
+        {"enter", join({tap(KEY_1), tap(KEY_2), tap(KEY_ENTER)}), {"12"}, ""},
+        {"keypad enter", join({tap(KEY_1), tap(KEY_2), tap(KEY_KPENTER)}), {"12"}, ""},
+        // A keyboard interface sends each key's scan code (EV_MSC) before it.
+        {"scan codes", join({scanCode(0x7001e), tap(KEY_1), scanCode(0x70028), tap(KEY_ENTER)}), {"1"}, ""},
+        {"enter held", join({tap(KEY_1), key(KEY_ENTER, 1), key(KEY_ENTER, 2), key(KEY_ENTER, 2), key(KEY_ENTER, 0),
+                             tap(KEY_3), tap(KEY_ENTER)}),
+         {"1", "3"}, ""},
+        {"events dropped", join({tap(KEY_1), dropped, tap(KEY_2), tap(KEY_ENTER), tap(KEY_3), tap(KEY_ENTER)}),
+         {"3"}, "a card was cut short"},
+    };
+    const int n = attach();
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        ScanOptions options;
+        options.layout = "us";
+        options.count = unsigned(row.cards.size());
+        options.json = true;
+        options.timeoutSeconds = 10;
+        std::thread typing([&] {
+            if (waitForGrab(n)) bench_.sendKeys(n, row.events);
+        });
+        const Scanned scanned = scan(options);
+        typing.join();
+        ASSERT_EQ(scanned.status, 0) << scanned.err;
+        std::istringstream lines(scanned.out);
+        std::vector<std::string> cards;
+        for (std::string line; std::getline(lines, line);) cards.push_back(nlohmann::json::parse(line).at("keys"));
+        EXPECT_EQ(cards, row.cards);
+        if (*row.said) EXPECT_THAT(scanned.err, HasSubstr(row.said));
+        else EXPECT_EQ(scanned.err, "");
+    }
+}
+
+// --timeout S lasts S seconds on the platform's clock, to the millisecond;
+// without one the scan waits for a card however long it takes.
+TEST(ScanDeadline, LastsTheTimeoutOnThePlatformsClock)
+{
+    const struct {
+        std::optional<double> seconds;
+        uint32_t after;  // ms since the scan started
+        int wait;        // what poll() is given
+    } rows[] = {
+        {30, 0, 30000},  {30, 29999, 1},   {30, 30000, 0},     {30, 45000, 0},
+        {2.5, 0, 2500},  {2.5, 2499, 1},   {0, 0, 0},          {0.0004, 0, 0},
+        {0.0006, 0, 1},  {std::nullopt, 0, -1}, {std::nullopt, 4000000000u, -1}, {1e7, 0, INT32_MAX},
+    };
+    for (const auto& row : rows) {
+        reader::platform::FakeHidPlatform hid;
+        hid.sleep(5000);  // the clock does not start at the scan
+        const ScanDeadline deadline(hid.clock(), row.seconds);
+        hid.sleep(row.after);
+        EXPECT_EQ(deadline.waitMs(), row.wait) << row.seconds.value_or(-1) << " s, after " << row.after << " ms";
+    }
+}
+
+// Drops, for the calling thread only, what lets root open any file
+// (CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH), so that it meets file modes as
+// a user does; for a user it changes nothing.
+bool meetFileModes()
+{
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct data[2]{};
+    if (::syscall(SYS_capget, &header, data) != 0) return false;
+    for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH})
+        data[capability / 32].effective &= ~(1u << (capability % 32));
+    return ::syscall(SYS_capset, &header, data) == 0;
+}
+
+// The keyboard interface is found but its node cannot be opened: without
+// the permission the udev rule gives, status 3 and the rule to install;
+// gone between the lookup and the open (the reader pulled out), status 5;
+// a node that is no input device, status 3 with the reason.
+TEST(ScanOpening, AKeyboardNodeThatCannotBeOpenedSaysWhy)
+{
+    const std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("scan-open-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(folder);
+    const std::string locked = folder / "locked";
+    std::ofstream(locked) << "";
+    std::filesystem::permissions(locked, std::filesystem::perms::none);
+    const struct {
+        const char* name;
+        std::string node;
+        int status;
+        const char* said;
+    } rows[] = {
+        {"no permission", locked, code(ExitStatus::NoAccess),
+         "cannot be opened for reading (Permission denied). The udev rule 70-rfid-reader.rules grants"},
+        {"gone", (folder / "event9").string(), code(ExitStatus::TransferFailed), "went away before the scan"},
+        {"no input device", folder.string(), code(ExitStatus::NoAccess), "cannot be taken exclusively"},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name);
+        reader::platform::FakeHidPlatform hid;
+        reader::platform::FakeInterface interface;
+        interface.keyboardNode = row.node;
+        hid.interfaces.push_back(interface);
+        reader::ReaderInfo reader;
+        reader.path = interface.path;
+        reader.node = "/dev/hidraw0";
+        ScanOptions options;
+        options.layout = "us";
+        options.timeoutSeconds = 0;
+        options.askDesktop = false;
+        auto keymap = scanKeymap(options);
+        ASSERT_TRUE(std::holds_alternative<Keymap>(keymap));
+        std::istringstream in;
+        std::ostringstream out, err;
+        Streams io{in, out, err};
+        int status = -1;
+        std::thread scanning([&] {
+            if (meetFileModes()) status = scanCards(hid, reader, std::get<Keymap>(keymap), options, io, nullptr);
+        });
+        scanning.join();
+        EXPECT_EQ(status, row.status) << err.str();
+        EXPECT_THAT(err.str(), HasSubstr(row.said));
+        EXPECT_THAT(err.str(), HasSubstr(row.node));
+    }
+    std::filesystem::remove_all(folder);
+}
+
 // The layout in use when none is given: the system's files in their order,
 // else US. Rows: files below a root, the layout chosen, its source.
 TEST(ScanLayoutChoice, TakesTheSystemsLayoutElseUs)
@@ -381,6 +534,30 @@ TEST(ScanLayoutChoice, TakesTheSystemsLayoutElseUs)
          "/etc/default/keyboard"},
         {"none", {}, "us", "the default"},
         {"empty_layout", {{"etc/default/keyboard", "XKBLAYOUT=\"\"\n"}}, "us", "the default"},
+        // The file is read as the shell reads it.
+        {"debian_single_quotes", {{"etc/default/keyboard", "XKBLAYOUT='fr'\nXKBVARIANT='azerty'\n"}}, "fr (azerty)",
+         "/etc/default/keyboard"},
+        {"debian_comments", {{"etc/default/keyboard", "# XKBLAYOUT=\"us\"\nXKBLAYOUT=de # German\nXKBVARIANT=\"\"  # none\n"}},
+         "de", "/etc/default/keyboard"},
+        {"debian_last_assignment", {{"etc/default/keyboard", "XKBLAYOUT=\"de\"\nXKBLAYOUT=\"fr\"\n"}}, "fr",
+         "/etc/default/keyboard"},
+        {"debian_empty_then_localed",
+         {{"etc/default/keyboard", "XKBLAYOUT=\"\"\n"},
+          {"etc/X11/xorg.conf.d/00-keyboard.conf", "Section \"InputClass\"\n  Option \"XkbLayout\" \"fr\"\nEndSection\n"}},
+         "fr", "systemd-localed (/etc/X11/xorg.conf.d/00-keyboard.conf)"},
+        {"localed_x11_variant",
+         {{"etc/X11/xorg.conf.d/00-keyboard.conf",
+           "Section \"InputClass\"\n#  Option \"XkbLayout\" \"us\"\n  Option \"XkbLayout\" \"de\"\n"
+           "  Option \"XkbModel\" \"pc105\"\n  Option \"XkbVariant\" \"nodeadkeys\"\nEndSection\n"}},
+         "de (nodeadkeys)", "systemd-localed (/etc/X11/xorg.conf.d/00-keyboard.conf)"},
+        {"localed_x11_before_console",
+         {{"etc/X11/xorg.conf.d/00-keyboard.conf", "  Option \"XkbLayout\" \"fr\"\n"},
+          {"etc/vconsole.conf", "XKBLAYOUT=de\n"}},
+         "fr", "systemd-localed (/etc/X11/xorg.conf.d/00-keyboard.conf)"},
+        {"localed_x11_empty_then_console",
+         {{"etc/X11/xorg.conf.d/00-keyboard.conf", "  Option \"XkbLayout\" \"\"\n"},
+          {"etc/vconsole.conf", "KEYMAP=de-latin1-nodeadkeys\nXKBLAYOUT=de\nXKBVARIANT=nodeadkeys\n"}},
+         "de (nodeadkeys)", "systemd-localed (/etc/vconsole.conf)"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
@@ -399,6 +576,25 @@ TEST(ScanLayoutChoice, TakesTheSystemsLayoutElseUs)
         EXPECT_EQ(std::get<Keymap>(keymap).name(), row.layout);
         EXPECT_EQ(std::get<Keymap>(keymap).source(), row.source);
     }
+}
+
+// A layout the system's files name but XKB does not know is bad input that
+// names the file, not a silent fall back to US.
+TEST(ScanLayoutChoice, ALayoutTheSystemNamesButXkbDoesNotKnowIsBadInput)
+{
+    const std::filesystem::path root =
+        std::filesystem::temp_directory_path() / ("scan-layout-unknown-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(root / "etc/default");
+    std::ofstream(root / "etc/default/keyboard") << "XKBLAYOUT=\"zz\"\n";
+    ScanOptions options;
+    options.askDesktop = false;
+    options.systemRoot = root.string();
+    const auto keymap = scanKeymap(options);
+    std::filesystem::remove_all(root);
+    ASSERT_TRUE(std::holds_alternative<Fault>(keymap));
+    EXPECT_EQ(std::get<Fault>(keymap).status, ExitStatus::BadInput);
+    EXPECT_EQ(std::get<Fault>(keymap).message,
+              "/etc/default/keyboard names the layout 'zz', which XKB does not know; give one with --layout");
 }
 
 }  // namespace

@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # reader-sim on the command line: its help, its refusals, a report file
-# that cannot be written, and a reader pulled out midway (with corvanectl
-# as the program that talks to it).
+# that cannot be written, a reader pulled out midway (with corvanectl
+# as the program that talks to it), and the guard of umockdev's table that
+# its program runs with (the build tree's preload, named by the third
+# argument).
 set -uo pipefail
 reader_sim=$1
 corvanectl=$2
+guard_preload=$3
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 fail=0
@@ -74,6 +77,65 @@ run --control "$work/own-fifo" -- true
 [ -p "$work/own-fifo" ] || { echo "FAIL: a FIFO reader-sim did not make was removed"; fail=1; }
 run --readers 2 -- "$corvanectl" list
 expect "serial numbers by default" 0 out "^2  /dev/hidraw1  serial VR0002 "
+
+# The program runs with the guard ahead of umockdev's preload, and ahead of
+# what its caller preloads, so that the guard's open() and close() are the
+# ones the program calls.
+for caller_preload in "" libm.so.6; do
+    expected="$guard_preload:libumockdev-preload.so.0${caller_preload:+:$caller_preload}"
+    LD_PRELOAD=$caller_preload "$reader_sim" -- sh -c 'printf "%s\n" "$LD_PRELOAD"' >"$work/out" 2>"$work/err"
+    if [ "$(cat "$work/out")" != "$expected" ]; then
+        echo "FAIL: the program's LD_PRELOAD, with \"$caller_preload\" preloaded by its caller:"
+        echo "  expected: $expected"
+        echo "  got:      $(cat "$work/out")"
+        cat "$work/err"
+        fail=1
+    fi
+done
+
+# A child the program forks while it holds one of umockdev's locks can take
+# the lock: the guard, loaded ahead of umockdev's preload, finds the locks
+# and unlocks them in the child (umockdev 0.17 leaves them held there).
+"$reader_sim" -- python3 -c '
+import ctypes, os
+process = ctypes.CDLL(None)
+for name in ("trap_path_lock", "ioctl_lock"):
+    lock = ctypes.byref(ctypes.c_char.in_dll(process, name))
+    process.pthread_mutex_lock(lock)
+    child = os.fork()
+    if child == 0:
+        os._exit(process.pthread_mutex_trylock(lock))
+    process.pthread_mutex_unlock(lock)
+    status = os.waitpid(child, 0)[1]
+    print(name, "taken" if status == 0 else "held, status %d" % status)' >"$work/out" 2>"$work/err"
+if [ "$(cat "$work/out")" != $'trap_path_lock taken\nioctl_lock taken' ]; then
+    echo "FAIL: a child forked while the program held umockdev's locks:"
+    cat "$work/out" "$work/err"
+    fail=1
+fi
+
+# corvanectl --all opens the 16 readers' nodes on 16 threads at once.
+# Without the guard, umockdev's preload could lose a node's entry in its
+# table and that reader failed with "Inappropriate ioctl for device". A
+# race, so the check is bounded to a few runs of half a second: a good
+# build passes whatever the schedule, while the fault shows in some runs
+# only (mostly on a loaded machine), so these runs catch it now and then.
+# The LD_PRELOAD check above is the one that always fails without the guard.
+for attempt in 1 2 3 4 5; do
+    "$reader_sim" --readers 16 -- "$corvanectl" --all --json set --mode lf >"$work/out" 2>"$work/err"
+    status=$?
+    if [ "$status" -ne 0 ] || ! python3 -c '
+import json, sys
+results = json.load(open(sys.argv[1]))
+configured = sorted(r["serial"] for r in results
+                    if r["ok"] and r["result"] == {"configured": True, "verified": True})
+assert configured == ["VR%04d" % n for n in range(1, 17)], results' "$work/out"; then
+        echo "FAIL: --readers 16, corvanectl --all set, run $attempt: status $status, not all 16 configured"
+        cat "$work/out" "$work/err"
+        fail=1
+        break
+    fi
+done
 
 run --report "$work/no/such/folder/report" -- true
 expect "an unwritable report" 1 err "$work/no/such/folder/report"

@@ -1,5 +1,6 @@
 // Ledgers that cannot be used are refused when opened, with a reason, and a
 // ledger that stops taking rows midway says so as a lost ledger.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
@@ -200,6 +201,49 @@ TEST_F(BadPostgresLedger, PasswordFileIsUsed)
     const auto opened = Ledger::open(cluster.locator(name, "filed"), Access::Write);
     unsetenv("PGPASSFILE");
     EXPECT_TRUE(opened) << (opened ? "" : opened.error().message);
+}
+
+// libpq's bare "fe_sendauth: no password supplied" says where the password
+// is looked for, the line that would give it for this connection, and why
+// the file gave none: not there, ignored for its mode, or no line for it.
+TEST_F(BadPostgresLedger, NoPasswordSaysWhereThePasswordIsLookedFor)
+{
+    auto& cluster = sharedCluster();
+    ASSERT_TRUE(cluster.execute("postgres", "CREATE ROLE hinted LOGIN PASSWORD 'kept-away'"));
+    const std::string name = cluster.newDatabase();
+    testing_support::TemporaryFolder folder;
+    const std::string passFile = folder.path() + "/pgpass";
+    const std::string line = cluster.socketFolder() + ":5432:" + name + ":hinted:PASSWORD";
+    const struct {
+        const char* name;
+        const char* content;  // nullptr: no file
+        std::filesystem::perms mode;
+        std::string why;
+    } cases[] = {
+        {"no file", nullptr, std::filesystem::perms::none,
+         passFile + ", which is not there: give it a line " + line +
+             " (host:port:database:user:password) and the mode 0600"},
+        {"mode too wide", "*:*:*:hinted:kept-away\n", std::filesystem::perms(0644),
+         passFile + ", which is ignored: its mode is 0644, not 0600 (chmod 0600 " + passFile + ")"},
+        {"no line for it", "*:*:*:someone-else:kept-away\n", std::filesystem::perms(0600),
+         passFile + ", where no line is for this connection: add " + line +
+             " (host:port:database:user:password)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::remove(passFile);
+        if (c.content) {
+            std::ofstream(passFile) << c.content;
+            std::filesystem::permissions(passFile, c.mode);
+        }
+        setenv("PGPASSFILE", passFile.c_str(), 1);
+        const auto opened = Ledger::open(cluster.locator(name, "hinted"), Access::Write);
+        unsetenv("PGPASSFILE");
+        ASSERT_FALSE(opened);
+        EXPECT_THAT(opened.error().message,
+                    testing::EndsWith("fe_sendauth: no password supplied; libpq looks for the password in " + c.why));
+        EXPECT_THAT(opened.error().message, testing::Not(testing::HasSubstr("kept-away")));
+    }
 }
 
 // The server going away midway, and staying away, is a lost ledger (a

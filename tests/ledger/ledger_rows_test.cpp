@@ -110,8 +110,55 @@ TEST_P(LedgerRows, OnlyAConfiguredRowWithTheSameProfileCounts)
     }
 }
 
+// --once asks what the reader holds: its latest row that touched it. A
+// reader configured with h1, then with h2, holds h2; one that failed or
+// was stopped after h1 holds neither for sure. Rows of readers left alone
+// sent nothing, so they change nothing.
+TEST_P(LedgerRows, OnceGoesByTheLatestRowThatTouchedTheReader)
+{
+    auto ledger = open(newLocator());
+    ASSERT_TRUE(ledger);
+    using History = std::vector<std::pair<const char*, Outcome>>;
+    const struct {
+        const char* name;
+        History history;
+        bool held;
+    } cases[] = {
+        {"configured", {{"h1", Outcome::Configured}}, true},
+        {"then another profile", {{"h1", Outcome::Configured}, {"h2", Outcome::Configured}}, false},
+        {"another profile, then this", {{"h2", Outcome::Configured}, {"h1", Outcome::Configured}}, true},
+        {"then failed", {{"h1", Outcome::Configured}, {"h1", Outcome::Failed}}, false},
+        {"then interrupted", {{"h1", Outcome::Configured}, {"h1", Outcome::Interrupted}}, false},
+        {"then started elsewhere", {{"h1", Outcome::Configured}, {"h1", Outcome::Started}}, false},
+        {"then left alone",
+         {{"h1", Outcome::Configured}, {"h1", Outcome::AlreadyProvisioned}, {"h2", Outcome::AlreadyProvisioned}},
+         true},
+        {"never", {}, false},
+    };
+    int readers = 0;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string serial = "SN" + std::to_string(++readers);
+        for (const auto& [hash, outcome] : c.history) {
+            if (outcome == Outcome::AlreadyProvisioned) {
+                ASSERT_FALSE(ledger->recordSkipped("s", attempt(serial, hash), {outcome}));
+                continue;
+            }
+            const auto row = ledger->start("s", attempt(serial, hash));
+            ASSERT_TRUE(row);
+            if (outcome != Outcome::Started) {
+                ASSERT_FALSE(ledger->finish(*row, {outcome}));
+            }
+        }
+        const auto held = ledger->holdsConfigured(serial, "h1");
+        ASSERT_TRUE(held) << held.error().message;
+        EXPECT_EQ(*held, c.held);
+    }
+}
+
 // Numbers start at START, go up, skip what a failed reader took and never
-// repeat, even when a later run asks for a lower START.
+// repeat, even when a later run asks for a lower START. A row holds its
+// number only once the reader does: the failed reader's row holds none.
 TEST_P(LedgerRows, AssetNumbersGoUpFromStartAndNeverRepeat)
 {
     auto ledger = open(newLocator());
@@ -125,14 +172,30 @@ TEST_P(LedgerRows, AssetNumbersGoUpFromStartAndNeverRepeat)
         const auto row = ledger->start("s", attempt("SN" + std::to_string(rows.size())));
         ASSERT_TRUE(row);
         rows.push_back(*row);
-        const auto number = ledger->assignAssetNumber(*row, step.start);
+        const auto number = ledger->takeAssetNumber(step.start);
         ASSERT_TRUE(number) << number.error().message;
         EXPECT_EQ(*number, step.handedOut) << "START " << step.start;
-        ASSERT_FALSE(ledger->finish(*row, {Outcome::Failed, "", "", "pulled out", 5}));
+        if (rows.size() == 2) {
+            ASSERT_FALSE(ledger->finish(*row, {Outcome::Failed, "", "", "pulled out", 5}));
+        } else {
+            ASSERT_FALSE(ledger->finish(*row, {Outcome::Configured, "", "", "", 0, *number}));
+        }
     }
     const auto held = ledger->rows({});
     ASSERT_TRUE(held);
-    for (size_t i = 0; i < std::size(steps); ++i) EXPECT_EQ((*held)[i].assetNumber, steps[i].handedOut);
+    for (size_t i = 0; i < std::size(steps); ++i)
+        EXPECT_EQ((*held)[i].assetNumber, i == 1 ? std::nullopt : std::optional(steps[i].handedOut)) << i;
+    // A reader numbered again: its latest number is the one it holds.
+    const auto again = ledger->start("s", attempt("SN0"));
+    ASSERT_TRUE(again);
+    ASSERT_FALSE(ledger->finish(*again, {Outcome::Configured, "", "", "", 0, 7000}));
+    for (const auto& [serial, number] : {std::pair{"SN0", std::optional<int64_t>(7000)},
+                                         std::pair{"SN1", std::optional<int64_t>()},
+                                         std::pair{"SN3", std::optional<int64_t>(5001)}}) {
+        const auto recorded = ledger->assetNumberOf(serial);
+        ASSERT_TRUE(recorded);
+        EXPECT_EQ(*recorded, number) << serial;
+    }
 }
 
 // The largest number is handed out once; after it there is none, and the
@@ -144,10 +207,10 @@ TEST_P(LedgerRows, AfterTheLargestNumberNoneIsLeft)
     const auto first = ledger->start("s", attempt("SN1"));
     const auto second = ledger->start("s", attempt("SN2"));
     ASSERT_TRUE(first && second);
-    const auto largest = ledger->assignAssetNumber(*first, kLargestAssetNumber);
+    const auto largest = ledger->takeAssetNumber(kLargestAssetNumber);
     ASSERT_TRUE(largest) << largest.error().message;
     EXPECT_EQ(*largest, kLargestAssetNumber);
-    const auto none = ledger->assignAssetNumber(*second, 0);
+    const auto none = ledger->takeAssetNumber(0);
     ASSERT_FALSE(none);
     EXPECT_THAT(none.error().message, testing::HasSubstr("every asset number up to 9223372036854775806"));
     // The ledger still takes rows.
@@ -167,7 +230,7 @@ TEST_P(LedgerRows, TwoConnectionsNeverTakeTheSameNumber)
         for (int i = 0; i < kEach; ++i) {
             const auto row = ledger.start("s", attempt("SN"));
             if (!row) return;
-            const auto number = ledger.assignAssetNumber(*row, 1);
+            const auto number = ledger.takeAssetNumber(1);
             if (number) into.push_back(*number);
         }
     };
@@ -178,6 +241,68 @@ TEST_P(LedgerRows, TwoConnectionsNeverTakeTheSameNumber)
     distinct.insert(numbers[1].begin(), numbers[1].end());
     EXPECT_EQ(numbers[0].size() + numbers[1].size(), 2u * kEach);
     EXPECT_EQ(distinct.size(), 2u * kEach);
+}
+
+// Two stations of one name would each take the other's readers in hand for
+// rows it left: only one at a time may run under a name, on one ledger.
+// The name is free again once its station closes the ledger (or dies).
+TEST_P(LedgerRows, OneStationAtATimeRunsUnderAName)
+{
+    const std::string locator = newLocator();
+    auto first = open(locator);
+    auto second = open(locator);
+    ASSERT_TRUE(first && second);
+    EXPECT_FALSE(first->claimStation("bench-1"));
+    const Status taken = second->claimStation("bench-1");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->failure, Failure::Unusable);
+    EXPECT_THAT(taken->message, testing::HasSubstr("station bench-1 is already running on this ledger"));
+    EXPECT_FALSE(second->claimStation("bench-2"));
+    first.reset();
+    // PostgreSQL lets the lock go once the closed connection's backend has
+    // ended; each claim waits for that a while.
+    Status claimed = second->claimStation("bench-1");
+    for (int i = 0; claimed && i < 10; ++i) claimed = second->claimStation("bench-1");
+    EXPECT_FALSE(claimed) << claimed->message;
+}
+
+// An SQLite ledger another program holds locked says at once that it waits
+// for that program, and once the lock is free how long it waited; a
+// station that seemed to hang now tells why.
+TEST(SqliteLedgerLock, AWaitIsToldAtOnceAndItsLengthAfter)
+{
+    testing_support::TemporaryFolder folder;
+    const std::string locator = folder.path() + "/ledger.sqlite";
+    std::mutex noticesMutex;
+    std::vector<std::string> notices;
+    const auto notice = [&](const std::string& text) {
+        std::lock_guard lock(noticesMutex);
+        notices.push_back(text);
+    };
+    const auto told = [&] {
+        std::lock_guard lock(noticesMutex);
+        return notices;
+    };
+    // A wait far longer than the test, so that only the release ends it.
+    auto opened = Ledger::open(locator, Access::Write, std::chrono::system_clock::now, std::chrono::minutes(10),
+                               notice);
+    ASSERT_TRUE(opened) << opened.error().message;
+    EXPECT_TRUE(told().empty());
+
+    sqlite3* other = nullptr;
+    ASSERT_EQ(sqlite3_open(locator.c_str(), &other), SQLITE_OK);
+    ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+    auto starting = std::async(std::launch::async, [&] { return opened.value()->start("s", {"SN1", "1-1", "p", "aa"}); });
+    for (int i = 0; i < 60000 && told().empty(); ++i) std::this_thread::sleep_for(1ms);
+    ASSERT_EQ(told(), std::vector<std::string>{locator + ": another program is writing to the ledger; "
+                                                         "waiting for it (up to 600 s)"});
+    EXPECT_EQ(starting.wait_for(0ms), std::future_status::timeout);
+    sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+    sqlite3_close(other);
+    EXPECT_TRUE(starting.get());
+    const auto all = told();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_THAT(all[1], testing::MatchesRegex(locator + ": waited [0-9]+\\.[0-9] s for the other program"));
 }
 
 // Readers configured in parallel start and complete their rows at once;
@@ -241,7 +366,7 @@ TEST_P(LedgerRows, ALockHeldByAStoppedStationIsWaitedForOnlySoLong)
             PQfinish(other);
         };
     }
-    auto taking = std::async(std::launch::async, [&] { return ledger.assignAssetNumber(*row, 1); });
+    auto taking = std::async(std::launch::async, [&] { return ledger.takeAssetNumber(1); });
     // A bound reached only when the ledger waits on.
     const bool gaveUp = taking.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
     release();
@@ -311,6 +436,57 @@ TEST_P(LedgerRows, FiltersSelectRows)
     for (const auto& c : cases) {
         const auto rows = ledger->rows(c.filter);
         ASSERT_TRUE(rows);
+        EXPECT_EQ(serials(*rows), c.serials) << c.name;
+    }
+}
+
+// Each filter takes its value exactly: not a station, serial or outcome
+// that sorts after it or merely starts with it; --since from that very
+// millisecond on.
+TEST_P(LedgerRows, EachFilterTakesExactlyItsValue)
+{
+    auto ledger = open(newLocator());
+    ASSERT_TRUE(ledger);
+    const struct {
+        const char* station;
+        const char* serial;
+        std::optional<Outcome> outcome;  // none: left started
+    } written[] = {
+        {"line-1", "SN1", Outcome::Configured},         // 08:00:00.000
+        {"line-10", "SN10", Outcome::Failed},           // 08:00:00.001
+        {"line-2", "SN2", Outcome::Interrupted},        // 08:00:00.002
+        {"line-1", "SN2", Outcome::AlreadyProvisioned}, // 08:00:00.003
+        {"line-1", "SN3", std::nullopt},                // 08:00:00.004
+    };
+    for (const auto& row : written) {
+        if (row.outcome)
+            ASSERT_FALSE(ledger->recordSkipped(row.station, attempt(row.serial), {*row.outcome}));
+        else
+            ASSERT_TRUE(ledger->start(row.station, attempt(row.serial)));
+        clock_.now += 1ms;
+    }
+    const struct {
+        const char* name;
+        RowFilter filter;
+        std::vector<std::string> serials;
+    } cases[] = {
+        {"station", {"", "line-1"}, {"SN1", "SN2", "SN3"}},
+        {"station sorting after", {"", "line-10"}, {"SN10"}},
+        {"serial", {"", "", "SN1"}, {"SN1"}},
+        {"serial of two rows", {"", "", "SN2"}, {"SN2", "SN2"}},
+        {"configured", {"", "", "", Outcome::Configured}, {"SN1"}},
+        {"failed", {"", "", "", Outcome::Failed}, {"SN10"}},
+        {"interrupted", {"", "", "", Outcome::Interrupted}, {"SN2"}},
+        {"already provisioned", {"", "", "", Outcome::AlreadyProvisioned}, {"SN2"}},
+        {"started", {"", "", "", Outcome::Started}, {"SN3"}},
+        {"since the millisecond", {"2026-03-01T08:00:00.002"}, {"SN2", "SN2", "SN3"}},
+        {"since the millisecond after", {"2026-03-01T08:00:00.003"}, {"SN2", "SN3"}},
+        {"station and since", {"2026-03-01T08:00:00.001", "line-1"}, {"SN2", "SN3"}},
+        {"serial and outcome", {"", "", "SN2", Outcome::Interrupted}, {"SN2"}},
+    };
+    for (const auto& c : cases) {
+        const auto rows = ledger->rows(c.filter);
+        ASSERT_TRUE(rows) << rows.error().message;
         EXPECT_EQ(serials(*rows), c.serials) << c.name;
     }
 }

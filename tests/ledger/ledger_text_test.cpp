@@ -5,12 +5,33 @@
 
 #include "asset_number.h"
 #include "connection_text.h"
+#include "free_space.h"
 #include "row_export.h"
 #include "sha256.h"
 
 namespace {
 
 using namespace ledger;
+
+// SQLite says "database or disk is full" or "disk I/O error"; the note
+// beside it says whether the disk is full, by the free space of the
+// ledger's folder.
+TEST(FreeSpace, TheNoteSaysWhetherTheDiskIsFull)
+{
+    const struct {
+        uint64_t free;
+        const char* note;
+    } cases[] = {
+        {0, "the disk is full: 0 bytes free in /srv/station"},
+        {1023, "the disk is full: 1023 bytes free in /srv/station"},
+        {512 * 1024, "the disk is full: 512.0 KiB free in /srv/station"},
+        {1024 * 1024 - 1, "the disk is full: 1024.0 KiB free in /srv/station"},
+        {1024 * 1024, "1.0 MiB free in /srv/station"},
+        {uint64_t(5) * 1024 * 1024 * 1024 + 300 * 1024 * 1024, "5.3 GiB free in /srv/station"},
+        {uint64_t(3) << 40, "3.0 TiB free in /srv/station"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(freeSpaceNote(c.free, "/srv/station"), c.note) << c.free;
+}
 
 TEST(ConnectionText, PasswordsAreMaskedWhereverTheyStand)
 {
@@ -110,6 +131,35 @@ TEST(RowExport, JsonKeepsSettingsAsAnObject)
     EXPECT_EQ(list[0]["settings"]["mode"], "dual");
     EXPECT_EQ(list[0]["outcome"], "already provisioned");
     EXPECT_TRUE(list[0]["asset_number"].is_null());
+}
+
+// The line `ledger list` and `ledger show` print for a row: start time,
+// station, serial ("-" for none), profile, outcome, then the asset number
+// and the error when there are any.
+TEST(RowExport, LineSaysEachFieldOfTheRow)
+{
+    const auto row = [](const char* serial, Outcome outcome, std::optional<int64_t> asset, const char* error) {
+        Row made;
+        made.station = "line-1";
+        made.startedAt = "2026-03-01T08:00:00.000Z";
+        made.attempt = {serial, "1-2", "line.json", "ab"};
+        made.completion = {outcome, "V1", "", error, 4};
+        made.assetNumber = asset;
+        return made;
+    };
+    const struct {
+        Row row;
+        const char* line;
+    } cases[] = {
+        {row("SN1", Outcome::Configured, 1000, ""),
+         "2026-03-01T08:00:00.000Z  line-1  serial SN1  line.json  configured  asset 1000"},
+        {row("SN2", Outcome::Failed, std::nullopt, "/dev/hidraw1: the mode read back differs"),
+         "2026-03-01T08:00:00.000Z  line-1  serial SN2  line.json  failed: /dev/hidraw1: the mode read back differs"},
+        {row("SN3", Outcome::Failed, 1001, "pulled out"),
+         "2026-03-01T08:00:00.000Z  line-1  serial SN3  line.json  failed  asset 1001: pulled out"},
+        {row("", Outcome::Started, std::nullopt, ""), "2026-03-01T08:00:00.000Z  line-1  serial -  line.json  started"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(lineOf(c.row), c.line);
 }
 
 TEST(AssetBlock, HoldsTheNumberAsZeroPaddedDecimal)

@@ -22,7 +22,8 @@ protected:
     {
         if (!sharedCluster().started()) GTEST_SKIP() << "PostgreSQL: " << sharedCluster().why();
         database_ = sharedCluster().newDatabase();
-        auto opened = Ledger::open(sharedCluster().locator(database_), Access::Write);
+        locator_ = sharedCluster().locator(database_);
+        auto opened = Ledger::open(locator_, Access::Write);
         ASSERT_TRUE(opened) << opened.error().message;
         ledger_ = std::move(opened.value());
     }
@@ -44,6 +45,7 @@ protected:
     static Attempt attempt(const std::string& serial) { return {serial, "1-2", "line.json", "aa"}; }
 
     std::string database_;
+    std::string locator_;
     std::unique_ptr<Ledger> ledger_;
     std::mutex noticesMutex_;
     std::vector<std::string> notices_;
@@ -154,6 +156,26 @@ TEST_F(LedgerReconnect, StartedRowsAreNotInsertedAgainAfterALostCommit)
     ASSERT_TRUE(next) << next.error().message;
     ASSERT_EQ(notices_.size(), 2u);
     EXPECT_THAT(notices_[1], HasSubstr(": connected again"));
+}
+
+// A station's name is held by its connection: connected again, the
+// station holds it again, so a second station of the name is still
+// refused rather than taking the first one's readers in hand for
+// interrupted ones.
+TEST_F(LedgerReconnect, TheStationsNameIsHeldAgainOnceConnectedAgain)
+{
+    reconnectWithin(30s);
+    ASSERT_FALSE(ledger_->claimStation("bench-1"));
+    ASSERT_TRUE(sharedCluster().restart());
+    const auto row = ledger_->start("bench-1", attempt("SN1"));
+    ASSERT_TRUE(row) << row.error().message;
+
+    auto second = Ledger::open(locator_, Access::Write);
+    ASSERT_TRUE(second) << second.error().message;
+    const Status taken = second.value()->claimStation("bench-1");
+    ASSERT_TRUE(taken);
+    EXPECT_EQ(taken->failure, Failure::Unusable);
+    EXPECT_THAT(taken->message, HasSubstr("station bench-1 is already running on this ledger"));
 }
 
 }  // namespace

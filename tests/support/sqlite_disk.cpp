@@ -1,18 +1,20 @@
-#include "slow_sync_vfs.h"
+#include "sqlite_disk.h"
 
 #include <sqlite3.h>
 
+#include <atomic>
 #include <chrono>
 #include <thread>
 
-namespace bench {
+namespace testing_support {
 
 namespace {
 
 sqlite3_vfs* realVfs = nullptr;
 sqlite3_vfs slowVfs;
 sqlite3_io_methods slowMethods;
-std::chrono::microseconds syncCost{0};
+std::atomic<std::chrono::microseconds> syncCost{std::chrono::microseconds(0)};
+std::atomic<int> writeFault{SQLITE_OK};
 
 // A file of the slow system: the real file lives right behind it.
 struct SlowFile {
@@ -25,7 +27,7 @@ sqlite3_file* real(sqlite3_file* file) { return reinterpret_cast<SlowFile*>(file
 int slowSync(sqlite3_file* file, int flags)
 {
     const int done = real(file)->pMethods->xSync(real(file), flags);
-    std::this_thread::sleep_for(syncCost);
+    std::this_thread::sleep_for(syncCost.load());
     return done;
 }
 
@@ -34,6 +36,7 @@ int close(sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); }
 int read(sqlite3_file* f, void* b, int n, sqlite3_int64 o) { return real(f)->pMethods->xRead(real(f), b, n, o); }
 int write(sqlite3_file* f, const void* b, int n, sqlite3_int64 o)
 {
+    if (const int fault = writeFault.load(); fault != SQLITE_OK) return fault;
     return real(f)->pMethods->xWrite(real(f), b, n, o);
 }
 int truncate(sqlite3_file* f, sqlite3_int64 n) { return real(f)->pMethods->xTruncate(real(f), n); }
@@ -63,15 +66,13 @@ int open(sqlite3_vfs*, sqlite3_filename name, sqlite3_file* file, int flags, int
     return opened;
 }
 
-}  // namespace
-
-void slowDownSqliteSyncs(std::chrono::microseconds cost)
+// Makes the file system SQLite's default, once.
+void install()
 {
-    syncCost = cost;
     if (realVfs) return;
     realVfs = sqlite3_vfs_find(nullptr);
     slowVfs = *realVfs;
-    slowVfs.zName = "slow-sync";
+    slowVfs.zName = "test-disk";
     slowVfs.szOsFile = int(sizeof(SlowFile)) + realVfs->szOsFile;
     slowVfs.xOpen = open;
     slowMethods = sqlite3_io_methods{3,         close,     read,     write,           truncate, slowSync,
@@ -81,4 +82,18 @@ void slowDownSqliteSyncs(std::chrono::microseconds cost)
     sqlite3_vfs_register(&slowVfs, 1);
 }
 
-}  // namespace bench
+}  // namespace
+
+void slowDownSqliteSyncs(std::chrono::microseconds cost)
+{
+    syncCost = cost;
+    install();
+}
+
+void failSqliteWrites(int code)
+{
+    writeFault = code;
+    install();
+}
+
+}  // namespace testing_support
