@@ -3,6 +3,7 @@
 #pragma once
 
 #include <chrono>
+#include <functional>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -30,6 +31,9 @@ struct Streams {
         unsigned rows = 24;
     };
     std::optional<Terminal> terminal;
+    // Set while --all's live display is on the terminal: lines for err
+    // written at that time go through it, so the display stays whole.
+    std::function<void(const std::function<void()>&)> aside;
     // The wall clock the station stamps its lines with; null: the system's.
     std::chrono::system_clock::time_point (*now)() = nullptr;
 };

@@ -20,6 +20,9 @@ std::string hostName()
     return name;
 }
 
+// A day: a station left waiting longer has lost its server for good.
+constexpr int64_t kLongestReconnectWait = 86400;
+
 }  // namespace
 
 void addLedgerOptions(CLI::App& apply, LedgerOptions& options)
@@ -37,19 +40,19 @@ void addLedgerOptions(CLI::App& apply, LedgerOptions& options)
     apply.add_option_function<double>(
              "--reconnect-wait",
              [&options](double seconds) {
-                 if (!(seconds >= 0 && seconds <= 86400))
-                     throw CLI::ValidationError("--reconnect-wait", "takes 0 to 86400 seconds");
                  options.reconnectWait = std::chrono::milliseconds(std::llround(seconds * 1000));
              },
              "with a PostgreSQL ledger: how long to try to get a lost connection back before the "
              "station stops (default: 60 seconds)")
         ->type_name("SECONDS")
+        ->check(secondsUpTo("--reconnect-wait", kLongestReconnectWait))
         ->needs(ledger);
 }
 
 Fault openSession(const LedgerOptions& options, const std::string& profilePath, const Settings& profile,
-                  std::ostream& err, OpenedSession& opened)
+                  Streams& io, OpenedSession& opened)
 {
+    std::ostream& err = io.err;
     if (options.locator.empty()) return {};
     if (Fault fault = openLedger(options.locator, opened.ledger, err)) return fault;
     const std::string station = options.station.empty() ? hostName() : options.station;
@@ -61,9 +64,16 @@ Fault openSession(const LedgerOptions& options, const std::string& profilePath, 
                                           "; give each station on one ledger a name of its own with --station"};
     opened.session.reset(new LedgerSession{*opened.ledger, station, profilePath == "-" ? "standard input" : profilePath,
                                            profileHash(profile), options.once, options.assetStart});
-    // Said on err, as the ledger connects again; the station says it on its own lines.
+    // Said on err, as the ledger connects again, above --all's live display
+    // when it shows; the station says it on its own lines.
     opened.session->reconnect.patience = options.reconnectWait;
-    opened.session->reconnect.notice = [&err](const std::string& text) { err << "corvanectl: ledger: " << text << '\n'; };
+    opened.session->reconnect.notice = [&io](const std::string& text) {
+        const auto say = [&] { io.err << "corvanectl: ledger: " << text << '\n' << std::flush; };
+        if (io.aside)
+            io.aside(say);
+        else
+            say();
+    };
     opened.ledger->setReconnect(opened.session->reconnect);
     return reportInterrupted(*opened.session, err);
 }

@@ -10,6 +10,7 @@
 #include <ostream>
 #include <string>
 
+#include "application.h"
 #include "recorded_apply.h"
 
 namespace corvanectl {
@@ -33,6 +34,6 @@ struct OpenedSession {
     std::unique_ptr<LedgerSession> session;
 };
 Fault openSession(const LedgerOptions& options, const std::string& profilePath, const Settings& profile,
-                  std::ostream& err, OpenedSession& opened);
+                  Streams& io, OpenedSession& opened);
 
 }  // namespace corvanectl

@@ -103,6 +103,7 @@ int runOnAll(Context& context, const std::vector<ReaderInfo>& readers, const Rea
             sayStopping(context);
     };
     std::optional<StopAcknowledgement> acknowledged(std::in_place, context.io.stopFd, acknowledge);
+    if (display) context.io.aside = [&display](const std::function<void()>& write) { display->aside(write); };
     runInParallel(readers.size(), [&](size_t i) {
         StepNotice notice;
         if (display) notice = [&, i](const std::string& step) { display->step(i, step); };
@@ -118,6 +119,7 @@ int runOnAll(Context& context, const std::vector<ReaderInfo>& readers, const Rea
         }
     });
     acknowledged.reset();
+    context.io.aside = nullptr;
     if (display) display->close();
     if (!display && !context.options.json && textKind == AllReadersText::Blocks)
         printBlocks(context.io.out, readers, outcomes);

@@ -69,6 +69,16 @@ void ProgressDisplay::stopping()
     out_ << std::flush;
 }
 
+void ProgressDisplay::aside(const std::function<void()>& write)
+{
+    std::lock_guard lock(mutex_);
+    if (closed_) return write();
+    out_ << cursorUp(names_.size() + 1) << '\r' << kClearBelow << std::flush;
+    write();
+    for (size_t i = 0; i < names_.size(); ++i) out_ << cut(lineOf(i), width_) << '\n';
+    out_ << cut(summary(), width_) << '\n' << std::flush;
+}
+
 void ProgressDisplay::close()
 {
     std::lock_guard lock(mutex_);

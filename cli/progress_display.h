@@ -28,6 +28,9 @@ public:
     // Says on the last line that Ctrl-C came and the readers finish the
     // setting in flight.
     void stopping();
+    // Runs write with the block taken off the screen, and draws it again
+    // below: for lines on another stream that shares the terminal.
+    void aside(const std::function<void()>& write);
     void close();
 
 private:

@@ -4,6 +4,7 @@
 
 #include "on_readers.h"
 #include "reader_report.h"
+#include "text_output.h"
 #include "verbose_observer.h"
 
 namespace corvanectl {
@@ -23,9 +24,9 @@ Fault chooseNamed(const std::vector<ReaderInfo>& readers, const std::string& tex
     const auto reader = findReader(readers, text);
     if (!reader && readersMatching(readers, text).size() > 1)
         return {ExitStatus::NoneChosen,
-                "'" + text + "' fits several readers; choose one by its node (`corvanectl list`)"};
+                "'" + printable(text) + "' fits several readers; choose one by its node (`corvanectl list`)"};
     if (!reader)
-        return {ExitStatus::NoReader, "no reader matches '" + text +
+        return {ExitStatus::NoReader, "no reader matches '" + printable(text) +
                                           "' (give a position, node, sysfs path or serial "
                                           "from `corvanectl list`)"};
     chosen = {*reader};

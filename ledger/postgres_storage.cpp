@@ -110,6 +110,7 @@ public:
 private:
     Result<std::vector<RowId>> insertStartedOnce(const std::vector<StartedRow>& rows)
     {
+        committing_ = false;
         if (!command("BEGIN")) return lost("adding a row");
         std::vector<RowId> ids;
         for (const StartedRow& row : rows) {
@@ -120,10 +121,10 @@ private:
             if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) return rollBack("adding a row");
             ids.push_back(RowId(std::stoll(PQgetvalue(answer.get(), 0, 0))));
         }
+        // Left set when the COMMIT fails: retried() reads it.
         committing_ = true;
-        const bool committed = command("COMMIT");
+        if (!command("COMMIT")) return rollBack("adding a row");
         committing_ = false;
-        if (!committed) return rollBack("adding a row");
         return ids;
     }
 
@@ -254,15 +255,19 @@ private:
     }
 
     // Connects again with the same parameters, trying until the patience
-    // has passed.
+    // has passed. Once it has passed in vain, the operations after try
+    // once each until a connection is made: the readers in hand behind
+    // the one that waited end at once, not after a patience each.
     Status connectAgain()
     {
         const auto say = [&](const std::string& text) {
             if (reconnect_.notice) reconnect_.notice(text);
         };
         const std::string patience = secondsText(reconnect_.patience);
-        say(shown_ + ": the connection was lost (" + reason() + "); connecting again, for up to " + patience);
-        const auto giveUp = std::chrono::steady_clock::now() + reconnect_.patience;
+        if (!gaveUp_)
+            say(shown_ + ": the connection was lost (" + reason() + "); connecting again, for up to " + patience);
+        const auto giveUp = std::chrono::steady_clock::now() + (gaveUp_ ? std::chrono::milliseconds(0)
+                                                                          : reconnect_.patience);
         for (;;) {
             PQreset(connection_);
             if (PQstatus(connection_) == CONNECTION_OK && command("SET client_min_messages = warning")) {
@@ -270,13 +275,16 @@ private:
                 // lost; another station may have taken it meanwhile.
                 if (!claimed_.empty())
                     if (Status refused = claimStationOnce(claimed_)) return Error{Failure::Lost, refused->message};
+                gaveUp_ = false;
                 say(shown_ + ": connected again");
                 return std::nullopt;
             }
             const auto now = std::chrono::steady_clock::now();
-            if (now >= giveUp)
+            if (now >= giveUp) {
+                gaveUp_ = true;
                 return Error{Failure::Lost, shown_ + ": the connection was lost and could not be made again within " +
                                                 patience + ": " + reason()};
+            }
             std::this_thread::sleep_for(
                 std::min<std::chrono::steady_clock::duration>(reconnect_.interval, giveUp - now));
         }
@@ -304,10 +312,20 @@ private:
         return status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK;
     }
 
+    // libpq's message, on one line: a dropped connection's spans three,
+    // indented with tabs, and the station keeps one stamped line a notice.
     std::string reason() const
     {
-        std::string text = PQerrorMessage(connection_);
-        while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+        std::string text;
+        for (const char* c = PQerrorMessage(connection_); *c; ++c) {
+            if (*c != '\n') {
+                text += *c;
+                continue;
+            }
+            while (c[1] == '\t' || c[1] == ' ') ++c;
+            text += ' ';
+        }
+        while (!text.empty() && text.back() == ' ') text.pop_back();
         return withoutPassword(text, locator_);
     }
 
@@ -331,6 +349,7 @@ private:
     std::string shown_;
     Reconnect reconnect_;
     bool committing_ = false;  // a COMMIT of started rows is on its way
+    bool gaveUp_ = false;      // the patience passed and no connection was made since
     std::string claimed_;      // the station's name, held by the connection
 };
 

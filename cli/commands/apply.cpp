@@ -42,7 +42,7 @@ public:
         // The ledger is opened before any reader is looked at: one that
         // cannot be used touches none.
         OpenedSession ledger;
-        if (Fault fault = openSession(ledger_, profile_, change, context.io.err, ledger)) {
+        if (Fault fault = openSession(ledger_, profile_, change, context.io, ledger)) {
             context.io.err << "corvanectl: " << fault.message << '\n';
             return code(fault.status);
         }

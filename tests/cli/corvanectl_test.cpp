@@ -283,6 +283,14 @@ TEST_F(CorvanectlTest, BadInputIsRefusedWithAMessageAndNothingSent)
         {"asset number the ledger cannot hand out",
          {"apply", "-", "--ledger", "unused.sqlite", "--asset-number", "9223372036854775807"}, "",
          "--asset-number must be at most 9223372036854775806, not 9223372036854775807"},
+        {"reconnect wait that is no number", {"apply", "-", "--ledger", "unused.sqlite", "--reconnect-wait", "long"}, "",
+         "corvanectl: --reconnect-wait must be a number of seconds, not long\n"},
+        {"reconnect wait below zero", {"apply", "-", "--ledger", "unused.sqlite", "--reconnect-wait", "-1"}, "",
+         "corvanectl: --reconnect-wait must be at least 0, not -1\n"},
+        {"reconnect wait beyond a day", {"apply", "-", "--ledger", "unused.sqlite", "--reconnect-wait", "86401"}, "",
+         "corvanectl: --reconnect-wait must be at most 86400, not 86401\n"},
+        {"reconnect wait not a number", {"apply", "-", "--ledger", "unused.sqlite", "--reconnect-wait", "nan"}, "",
+         "--reconnect-wait must be a number of seconds, not nan"},
     };
     for (const BadInput& bad : cases) {
         SCOPED_TRACE(bad.name);

@@ -68,6 +68,24 @@ TEST_F(ProgressDisplayTest, LinesAreCutToTheWidthWhileRunningAndWholeAtTheEnd)
     EXPECT_EQ(out_.str().substr(out_.str().rfind("\x1B[J") + 3), shown);
 }
 
+// A line on another stream that shares the terminal (a ledger connecting
+// again) is written with the block off the screen; the block follows it
+// whole, and goes on in place.
+TEST_F(ProgressDisplayTest, ALineAsideLeavesTheBlockWholeBelowIt)
+{
+    display_.step(0, "opening");
+    display_.aside([&] { out_ << "corvanectl: ledger: connected again\n"; });
+    display_.finish(2, false, "configured and verified");
+    EXPECT_THAT(screen(), ElementsAre("earlier line", "corvanectl: ledger: connected again",
+                                      "/dev/hidraw0 (serial SN1): opening...", "/dev/hidraw1: waiting",
+                                      "/dev/hidraw2: configured and verified", "1 of 3 readers done", ""));
+    display_.close();
+    display_.aside([&] { out_ << "after\n"; });  // written as it is
+    EXPECT_THAT(screen(), ElementsAre("earlier line", "corvanectl: ledger: connected again",
+                                      "/dev/hidraw0 (serial SN1): opening...", "/dev/hidraw1: waiting",
+                                      "/dev/hidraw2: configured and verified", "1 of 3 readers done", "after", ""));
+}
+
 // The station's display: a live line per reader in hand below the lines
 // kept, in order of arrival; a reader done leaves its line above the block;
 // a line on another stream is written with the block off the screen.

@@ -54,6 +54,17 @@ TEST_F(CorvanectlTest, ReaderTextEdgesPickOneReaderOrNone)
     }
 }
 
+// A text that names no reader is echoed with its control characters shown,
+// not sent to the terminal (an escape there would move the cursor).
+TEST_F(CorvanectlTest, AReaderTextIsEchoedWithItsControlCharactersShown)
+{
+    attach();
+    const Ran run = corvanectl({"--reader", "\x1b[2J\n1", "show"});
+    EXPECT_EQ(run.status, 2);
+    EXPECT_EQ(run.err, "corvanectl: no reader matches '\\x1B[2J\\x0A1' (give a position, node, sysfs path or "
+                       "serial from `corvanectl list`)\n");
+}
+
 // A transfer that fails gives the step it failed in and the system's reason
 // for it, as strerror words it; a reader gone says so. Either way the line
 // ends with what of the command was written, as a stop's does.

@@ -1,11 +1,13 @@
 // A station on a PostgreSQL ledger whose server is restarted (nightly
 // maintenance) while the station waits and while a reader's row is open;
 // and one whose server stays down.
+#include <sstream>
 #include <string>
 
 #include "ledger.h"
 #include "ledger_backends.h"
 #include "station_run.h"
+#include "terminal_screen.h"
 
 namespace corvanectl::testing {
 namespace {
@@ -76,6 +78,10 @@ TEST_F(StationLedgerTest, StationGoesOnAfterItsServerRestartsWhileItWaits)
     EXPECT_THAT(station.errors(), HasSubstr("administrator command"));
     EXPECT_THAT(station.errors(), HasSubstr("connecting again, for up to 60 s\n"));
     EXPECT_THAT(station.errors(), HasSubstr(": connected again\n"));
+    // The server's reason spans lines; the station's log keeps one line
+    // per notice, each stamped.
+    std::istringstream lines(station.errors());
+    for (std::string line; std::getline(lines, line);) EXPECT_THAT(line, ::testing::StartsWith(kStamp));
     const auto held = rows();
     ASSERT_EQ(held.size(), 2u);
     for (const ledger::Row& row : held) EXPECT_EQ(row.completion.outcome, ledger::Outcome::Configured);
@@ -117,6 +123,38 @@ TEST_F(StationLedgerTest, StationStopsWhenItsServerStaysDown)
     EXPECT_THAT(station.errors(), HasSubstr("connecting again, for up to 0.2 s\n"));
     EXPECT_THAT(station.errors(), HasSubstr("the ledger stopped taking rows; the station stops"));
     EXPECT_TRUE(untouched.requests().empty());
+}
+
+// --all on a terminal, the server restarted while the readers are in hand:
+// the ledger's lines on standard error, which shares the terminal, come
+// above the live display, which stays whole and ends in place.
+TEST_F(StationLedgerTest, AllOnATerminalSaysTheReconnectionAboveItsLiveLines)
+{
+    attach({}, "FIRST");
+    attach({}, "SECOND");
+    // At the first reader's first request, its row started: the rows are
+    // completed on a connection the server has ended.
+    reader(0).setRequestHook([](size_t count) {
+        if (count == 1) {
+            EXPECT_TRUE(sharedCluster().restart());
+        }
+    });
+    std::istringstream in(R"({"mode": "lf"})");
+    std::ostringstream terminal;  // standard output and error on one terminal
+    Streams streams{in, terminal, terminal};
+    streams.terminal = Streams::Terminal{1000, 24};
+    std::vector<const char*> argv{"corvanectl", "--all", "apply", "-"};
+    for (const char* option : options()) argv.push_back(option);
+    const int status = corvanectl::run(int(argv.size()), argv.data(), streams);
+    reader(0).setRequestHook({});
+    EXPECT_EQ(status, 0) << terminal.str();
+    TerminalScreen screen(1000);  // wide enough for the notice unwrapped
+    screen.write(terminal.str());
+    EXPECT_THAT(screen.lines(),
+                ::testing::ElementsAre(HasSubstr("the connection was lost ("), HasSubstr(": connected again"),
+                                       "/dev/hidraw0 (serial FIRST): configured and verified",
+                                       "/dev/hidraw1 (serial SECOND): configured and verified",
+                                       "2 of 2 readers done", ""));
 }
 
 }  // namespace

@@ -21,7 +21,8 @@ protected:
     void SetUp() override
     {
         if (!sharedCluster().started()) GTEST_SKIP() << "PostgreSQL: " << sharedCluster().why();
-        locator_ = sharedCluster().locator(sharedCluster().newDatabase());
+        database_ = sharedCluster().newDatabase();
+        locator_ = sharedCluster().locator(database_);
         auto opened = Ledger::open(locator_, Access::Write);
         ASSERT_TRUE(opened) << opened.error().message;
         ledger_ = std::move(opened.value());
@@ -43,6 +44,7 @@ protected:
 
     static Attempt attempt(const std::string& serial) { return {serial, "1-2", "line.json", "aa"}; }
 
+    std::string database_;
     std::string locator_;
     std::unique_ptr<Ledger> ledger_;
     std::mutex noticesMutex_;
@@ -97,6 +99,63 @@ TEST_F(LedgerReconnect, AServerStillDownStopsTheLedgerAfterItsPatience)
     ASSERT_TRUE(held);
     ASSERT_EQ(held->size(), 1u);
     EXPECT_EQ(held->front().attempt.serial, "SN2");
+}
+
+// Once the patience is spent on a server that stays down, the rows behind
+// (the readers in hand at a station) are refused at once, not after a
+// patience each; the next row once the server is back is written.
+TEST_F(LedgerReconnect, ThePatienceIsSpentOncePerOutage)
+{
+    reconnectWithin(200ms);
+    ASSERT_TRUE(sharedCluster().stopServer());
+    ASSERT_FALSE(ledger_->start("bench-1", attempt("SN1")));
+    const auto behind = ledger_->start("bench-1", attempt("SN2"));
+    ASSERT_FALSE(behind);
+    EXPECT_EQ(behind.error().failure, Failure::Lost);
+    EXPECT_THAT(behind.error().message, HasSubstr("could not be made again within 0.2 s"));
+    ASSERT_EQ(notices_.size(), 1u) << "a second wait began";
+    EXPECT_THAT(notices_[0], HasSubstr("connecting again, for up to 0.2 s"));
+
+    ASSERT_TRUE(sharedCluster().startServer());
+    const auto later = ledger_->start("bench-1", attempt("SN3"));
+    ASSERT_TRUE(later) << later.error().message;
+    ASSERT_EQ(notices_.size(), 2u);
+    EXPECT_THAT(notices_[1], HasSubstr(": connected again"));
+
+    // A later outage is waited for again.
+    ASSERT_TRUE(sharedCluster().restart());
+    ASSERT_FALSE(ledger_->finish(*later, {Outcome::Configured}));
+    ASSERT_EQ(notices_.size(), 4u);
+    EXPECT_THAT(notices_[2], HasSubstr("connecting again, for up to 0.2 s"));
+}
+
+// The connection lost while the COMMIT of started rows was on its way: the
+// rows may be in the database already, and are not inserted again (a
+// second copy would stay "started"). The server ends the connection at
+// the first COMMIT here, from a deferred trigger; a sequence, which no
+// rollback takes back, lets the COMMIT after it through.
+TEST_F(LedgerReconnect, StartedRowsAreNotInsertedAgainAfterALostCommit)
+{
+    ASSERT_TRUE(sharedCluster().execute(database_, R"(
+        CREATE SEQUENCE commits;
+        CREATE FUNCTION end_first_commit() RETURNS trigger LANGUAGE plpgsql AS $$
+        BEGIN
+            IF nextval('commits') = 1 THEN PERFORM pg_terminate_backend(pg_backend_pid()); END IF;
+            RETURN NULL;
+        END $$;
+        CREATE CONSTRAINT TRIGGER end_first_commit AFTER INSERT ON provisioning
+            DEFERRABLE INITIALLY DEFERRED FOR EACH ROW EXECUTE FUNCTION end_first_commit();)"));
+    reconnectWithin(30s);
+    const auto started = ledger_->start("bench-1", attempt("SN1"));
+    ASSERT_FALSE(started) << "the row was inserted again";
+    EXPECT_EQ(started.error().failure, Failure::Lost);
+    EXPECT_TRUE(notices_.empty());
+
+    // The next row connects again and is written.
+    const auto next = ledger_->start("bench-1", attempt("SN2"));
+    ASSERT_TRUE(next) << next.error().message;
+    ASSERT_EQ(notices_.size(), 2u);
+    EXPECT_THAT(notices_[1], HasSubstr(": connected again"));
 }
 
 // A station's name is held by its connection: connected again, the
