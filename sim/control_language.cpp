@@ -4,21 +4,7 @@
 #include <charconv>
 
 namespace sim {
-namespace {
 
-using Words = std::vector<std::string_view>;
-
-// A USB string descriptor holds at most this many characters.
-constexpr size_t kLongestSerial = 126;
-constexpr std::string_view kSerialKey = "serial=";
-
-ControlReply refused(std::string reason)
-{
-    return {false, std::move(reason) + "\n"};
-}
-
-// A word as typed, for a reply: a control character (a NUL, an escape)
-// shown as \xNN, so the reply neither ends early nor moves the terminal.
 std::string shown(std::string_view word)
 {
     std::string text;
@@ -33,6 +19,20 @@ std::string shown(std::string_view word)
     }
     return text;
 }
+
+namespace {
+
+using Words = std::vector<std::string_view>;
+
+// A USB string descriptor holds at most this many characters.
+constexpr size_t kLongestSerial = 126;
+constexpr std::string_view kSerialKey = "serial=";
+
+ControlReply refused(std::string reason)
+{
+    return {false, std::move(reason) + "\n"};
+}
+
 
 std::string described(const PluggedReader& reader)
 {

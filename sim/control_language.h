@@ -22,6 +22,11 @@
 
 namespace sim {
 
+// A word as typed, for a reply or a message: a control character (a NUL,
+// an escape) shown as \xNN, so the text neither ends early nor moves the
+// terminal.
+std::string shown(std::string_view word);
+
 // A virtual reader on the machine, as the commands name it.
 struct PluggedReader {
     int number = 0;      // from 1, in the order readers were plugged in; never reused

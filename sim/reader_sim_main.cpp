@@ -31,6 +31,7 @@
 
 #include "bench_rack.h"
 #include "control_fifo.h"
+#include "control_language.h"
 #include "key_strokes.h"
 #include "umockdev_bench.h"
 
@@ -127,6 +128,13 @@ int usageError(const std::string& problem, const std::string& argument)
     return 2;
 }
 
+// An option's value as a message shows it: an empty one named so, control
+// characters as \xNN.
+std::string valueShown(const char* value)
+{
+    return *value ? sim::shown(value) : "an empty text";
+}
+
 // What is wrong with an argument the options do not take: an option
 // without its value, an unknown one, or a program given without -- before it.
 int unknownArgument(int argc, char** argv, int at)
@@ -138,10 +146,10 @@ int unknownArgument(int argc, char** argv, int at)
                 return usageError("--control needs the path of a FIFO, not an empty text", "");
             return usageError(argument, " needs a value");
         }
-    if (argument.starts_with("-")) return usageError("unknown option: ", argument);
+    if (argument.starts_with("-")) return usageError("unknown option: ", sim::shown(argument));
     std::string corrected = "reader-sim";
     for (int a = 1; a < argc; ++a) corrected += std::string(a == at ? " -- " : " ") + argv[a];
-    return usageError(argument, " is no option; put -- before the program to run: " + corrected);
+    return usageError(sim::shown(argument), " is no option; put -- before the program to run: " + sim::shown(corrected));
 }
 
 // A decimal number from least to most, with nothing around it.
@@ -260,7 +268,7 @@ int main(int argc, char** argv)
         if (!std::strcmp(argv[i], "--readers") && i + 1 < argc) {
             if (!parseNumber(argv[++i], 0, 64, readers))
                 return usageError("--readers takes a number from 1 to 64 (0 with --control), not ",
-                                  argv[i]);
+                                  valueShown(argv[i]));
         } else if (!std::strcmp(argv[i], "--control") && i + 1 < argc && *argv[i + 1]) {
             control = argv[++i];
         } else if (!std::strcmp(argv[i], "--report") && i + 1 < argc) {
@@ -268,11 +276,11 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(argv[i], "--unplug-after") && i + 1 < argc) {
             long requests = 0;
             if (!parseNumber(argv[++i], 0, LONG_MAX, requests))
-                return usageError("--unplug-after takes a number of requests, not ", argv[i]);
+                return usageError("--unplug-after takes a number of requests, not ", valueShown(argv[i]));
             unplugAfter = size_t(requests);
         } else if (!std::strcmp(argv[i], "--type") && i + 1 < argc) {
             if (!*argv[++i] || !sim::keyStrokesFor(argv[i]))
-                return usageError("--type takes a card of digits and letters, not ", argv[i]);
+                return usageError("--type takes a card of digits and letters, not ", valueShown(argv[i]));
             cards.push_back(argv[i]);
         } else {
             return unknownArgument(argc, argv, i);

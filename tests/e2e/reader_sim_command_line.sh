@@ -51,10 +51,23 @@ run --readers 1
 expect_usage_error "no program" "no program to run"
 run --readers
 expect_usage_error "an option without its value" "--readers needs a value"
-for count in -1 two ""; do
+for count in -1 two; do
     run --unplug-after "$count" -- true
     expect_usage_error "--unplug-after \"$count\"" "--unplug-after takes a number of requests, not $count"
 done
+# An empty value is named so; control characters are shown, never sent to
+# the terminal.
+run --unplug-after "" -- true
+expect_usage_error "--unplug-after \"\"" "--unplug-after takes a number of requests, not an empty text"
+run --type "" -- true
+expect_usage_error "--type \"\"" "--type takes a card of digits and letters, not an empty text"
+run --type $'12\e]0;x' -- true
+expect_usage_error "--type with an escape" '--type takes a card of digits and letters, not 12\x1B]0;x'
+run $'--\e[2J' -- true
+expect_usage_error "an unknown option with an escape" 'unknown option: --\x1B[2J'
+run --readers 2 $'ls\e[2J'
+expect_usage_error "a program with an escape without --" \
+    'ls\x1B[2J is no option; put -- before the program to run: reader-sim --readers 2 -- ls\x1B[2J'
 # A program given without -- is told where -- goes.
 run --readers 2 corvanectl list
 expect_usage_error "a program without --" \
