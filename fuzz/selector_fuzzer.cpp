@@ -18,6 +18,7 @@
 #include "fuzz_check.h"
 #include "reader/reader.h"
 #include "reader/reader_selection.h"
+#include "text_output.h"
 
 namespace {
 
@@ -119,10 +120,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         FUZZ_CHECK(ran.status == code(ExitStatus::BadInput) && changed.empty());
     } else if (named.empty()) {
         FUZZ_CHECK(ran.status == code(ExitStatus::NoReader) && changed.empty());
-        FUZZ_CHECK(ran.err.find("no reader matches '" + text + "'") != std::string::npos);
+        // The text is echoed as corvanectl prints what people typed: control
+        // characters escaped.
+        FUZZ_CHECK(ran.err.find("no reader matches '" + corvanectl::printable(text) + "'") != std::string::npos);
     } else if (named.size() > 1) {
         FUZZ_CHECK(ran.status == code(ExitStatus::NoneChosen) && changed.empty());
-        FUZZ_CHECK(ran.err.find("'" + text + "' fits several readers") != std::string::npos);
+        FUZZ_CHECK(ran.err.find("'" + corvanectl::printable(text) + "' fits several readers") != std::string::npos);
     } else {
         FUZZ_CHECK(ran.status == code(ExitStatus::Success));
         FUZZ_CHECK(changed == named);

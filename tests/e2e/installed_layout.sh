@@ -48,7 +48,9 @@ if [ "$status" -ne 1 ] || ! grep -q "no graphical display" "$work/err"; then
     fail=1
 fi
 for library in libpellix.so.1 libtarrow.so.1; do
-    if ! cat "$work"/loader.* 2>/dev/null | grep -F "calling init: $prefix/" | grep -qF "/$library"; then
+    # No grep -q at the pipe's end: under pipefail, the writer it would
+    # leave behind fails the check.
+    if ! cat "$work"/loader.* 2>/dev/null | grep -F "calling init: $prefix/" | grep -F "/$library" >/dev/null; then
         echo "FAIL: $library was not loaded from $prefix"
         cat "$work"/loader.* 2>/dev/null | grep -i "pellix\|tarrow"
         fail=1

@@ -79,7 +79,9 @@ expect_same "the reader's settings" "$settings" "$(grep -v '^request:' "$work/re
 # The table above covers every export of both DLLs.
 for library in pellix tarrow; do
     while read -r name; do
-        printf '%s\n' "$expected_calls" | grep -qF "$library $name:" ||
+        # A here-string, not a pipe: grep -q ends at its first match, and
+        # under pipefail the writer it leaves would fail the check.
+        grep -qF "$library $name:" <<<"$expected_calls" ||
             fail "$library's export $name is not called"
     done < <(grep -v '^#' "$exports_dir/$library.exports")
 done

@@ -19,6 +19,8 @@ expect_same "the requests the reader received" \
     "$(grep '^request:' "$work/report")"
 # The reader library says why its command failed: the transfer's error
 # code, which is never 0 for a transfer that failed.
-tr -d '\r' <"$work/output" | grep -aqE '^DevSetFeature Error Code :[1-9][0-9]*$' ||
+# (grep reads the whole output: grep -q would leave tr writing into a closed
+# pipe, which pipefail counts as a failure.)
+tr -d '\r' <"$work/output" | grep -aE '^DevSetFeature Error Code :[1-9][0-9]*$' >/dev/null ||
     fail "the reader library's trace has no error code for the failed transfer"
 finish
