@@ -174,8 +174,17 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // before a '/', and would take a password from around it that the
     // string does not mean.
     const bool userInformation = place == Place::UserInformation;
-    const bool uri = userInformation || place == Place::UriParameter;
-    const std::string before = plain(beforeText, userInformation ? "/?#@:" : uri ? "@" : "");
+    bool uri = userInformation || place == Place::UriParameter;
+    std::string before = plain(beforeText, userInformation ? "/?#@:" : uri ? "@" : "");
+    // Pairs written after a URI's scheme make a URI for libpq too, with its
+    // rule for '@'.
+    if (!uri && (before.rfind("postgresql://", 0) == 0 || before.rfind("postgres://", 0) == 0)) {
+        // A password with an '@' in such a string is cut there by libpq
+        // into user information the writer did not mean.
+        if (password.find('@') != std::string::npos) return 0;
+        uri = true;
+        before = plain(beforeText, "@");
+    }
     const std::string after = plain(fuzzing::splitAt(afterText, '\0').first, uri ? "@" : "");
     const std::string passwordWritten = written(place, password, everyByte);
     const std::string locator = locatorWith(place, before, passwordWritten, after);

@@ -112,6 +112,11 @@ void keywordPasswords(const std::string& locator, std::vector<std::pair<size_t, 
         i = valueEnd(locator, i);
         if (isPassword && i > start) spans.emplace_back(start, i - start);
     }
+    // In a URI such a pair is no pair for libpq: it reads the bytes as part
+    // of the host or of what follows, where quotes, backslashes and blanks
+    // are plain bytes and any of them may reach a message. What follows
+    // "password=" there is masked to the end.
+    const bool uri = isUri(locator);
     for (size_t at = locator.find(kKey); at != std::string::npos; at = locator.find(kKey, at + 1)) {
         if (at > 0 && !isSpace(locator[at - 1])) continue;
         size_t i = at + kKey.size();
@@ -120,7 +125,7 @@ void keywordPasswords(const std::string& locator, std::vector<std::pair<size_t, 
         ++i;
         skipSpace(i);
         const size_t start = i;
-        i = valueEnd(locator, i);
+        i = uri ? size : valueEnd(locator, i);
         if (i == start) continue;
         spans.emplace_back(start, i - start);
         at = i - 1;

@@ -66,8 +66,12 @@ TEST(RefusedConnectionString, AnEscapedLineBreakInAPasswordIsMaskedToo)
 TEST(RefusedConnectionString, APasswordPairAfterAUriIsMaskedToo)
 {
     EXPECT_EQ(ledger::masked("postgresql://db/ledger password=s3cret"), "postgresql://db/ledger password=***");
+    // libpq reads no pair in a URI: what follows such a "password=" may
+    // reach a message anywhere, so all of it is masked.
     EXPECT_EQ(ledger::masked("postgresql://db/ledger?password=a password=b&c sslmode=require"),
-              "postgresql://db/ledger?password=*** sslmode=require");
+              "postgresql://db/ledger?password=***");
+    EXPECT_EQ(ledger::masked("postgres:// password=\\ x\\ y?z"), "postgres:// password=***");
+    EXPECT_EQ(ledger::masked("postgresql:// password=' x' y"), "postgresql:// password=***");
     EXPECT_EQ(ledger::withoutPassword("could not translate host name \"db password=s3cret\"",
                                       "postgresql://db password=s3cret"),
               "could not translate host name \"db password=***\"");
