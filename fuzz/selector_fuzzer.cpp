@@ -7,8 +7,9 @@
 // forms: position (from 1 in node order, without leading zeros), node (with
 // or without /dev/), sysfs path (with or without /sys) or serial. It refuses
 // with "no reader matches" when the text names none and with "fits several"
-// when it names more than one.
+// when it names more than one; an empty or blank text is bad input.
 #include <algorithm>
+#include <cctype>
 #include <set>
 #include <string>
 #include <vector>
@@ -116,7 +117,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     for (size_t i = 0; i < virtualReaders.size(); ++i)
         if (virtualReaders[i]->settings().mode == uint8_t(reader::Mode::Hf)) changed.push_back(i);
 
-    if (text.empty()) {
+    // An empty or blank text names nothing: bad input, whatever is attached.
+    const bool blank = std::all_of(text.begin(), text.end(), [](char c) { return std::isspace(uint8_t(c)); });
+    if (blank) {
         FUZZ_CHECK(ran.status == code(ExitStatus::BadInput) && changed.empty());
     } else if (named.empty()) {
         FUZZ_CHECK(ran.status == code(ExitStatus::NoReader) && changed.empty());
