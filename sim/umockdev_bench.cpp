@@ -33,8 +33,9 @@ struct ReaderBench::Attached {
     VirtualReader* reader = nullptr;
     UMockdevIoctlBase* handler = nullptr;
     std::optional<size_t> unplugAfterRequests;
-    mutable std::mutex mutex;  // guards the three below; ioctls are answered on umockdev's thread
-    bool unplugged = false;
+    mutable std::mutex mutex;  // guards the four below; ioctls are answered on umockdev's thread
+    bool unplugged = false;    // its removal has begun
+    bool removed = false;      // and its devices are gone from the test bed
     size_t longestTransfer = 0;
     size_t requestsArrived = 0;
 
@@ -370,6 +371,12 @@ void ReaderBench::unplug(int number)
     // A program waiting on the event node wakes to a read that fails, as
     // it does on evdev.
     if (!node.eventNode.empty()) writeEvents(testbed_, node.eventNode, {KeyEvent{}});
+    // Only now is it no longer present: a test that waits for that before
+    // adding the next reader never changes the test bed while umockdev's
+    // thread removes this one (umockdev's test bed is not made for two
+    // threads at once).
+    std::lock_guard lock(node.mutex);
+    node.removed = true;
 }
 
 std::string ReaderBench::keyboardNode(int number) const
@@ -473,7 +480,7 @@ bool ReaderBench::present(int number) const
     const Attached* node = find(number);
     if (!node) return false;
     std::lock_guard lock(node->mutex);
-    return !node->unplugged;
+    return !node->removed;
 }
 
 std::string ReaderBench::node(int number) const
