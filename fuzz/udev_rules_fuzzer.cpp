@@ -54,12 +54,20 @@ std::string fileName(const std::string& text)
     return name;
 }
 
-// The lines with no backslash at their ends, ending in a newline.
+// The lines with no backslash at their ends, ending in a newline. A line
+// ends where udev ends one: at "\n", "\r" or a NUL byte; every backslash
+// it ends in goes, as one left would continue it.
 std::string independentLines(const std::string& text)
 {
     std::string kept;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\\' && (i + 1 == text.size() || text[i + 1] == '\n' || text[i + 1] == '\r'))) kept += text[i];
+    const auto endLine = [&kept] {
+        while (!kept.empty() && kept.back() == '\\') kept.pop_back();
+    };
+    for (const char c : text) {
+        if (c == '\n' || c == '\r' || c == '\0') endLine();
+        kept += c;
+    }
+    endLine();
     return kept.empty() || kept.back() == '\n' ? kept : kept + "\n";
 }
 
