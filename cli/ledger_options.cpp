@@ -7,6 +7,7 @@
 
 #include "asset_number.h"
 #include "number_options.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 
@@ -49,17 +50,17 @@ void addLedgerOptions(CLI::App& apply, LedgerOptions& options)
         ->needs(ledger);
 }
 
-Fault openSession(const LedgerOptions& options, const std::string& profilePath, const Settings& profile,
+Failure openSession(const LedgerOptions& options, const std::string& profilePath, const Settings& profile,
                   Streams& io, OpenedSession& opened)
 {
     std::ostream& err = io.err;
     if (options.locator.empty()) return {};
-    if (Fault fault = openLedger(options.locator, opened.ledger, err)) return fault;
+    if (Failure fault = openLedger(options.locator, opened.ledger, err)) return fault;
     const std::string station = options.station.empty() ? hostName() : options.station;
     // Before the rows it left are taken as interrupted: under a name
     // another station runs with, they are that station's readers in hand.
     if (ledger::Status taken = opened.ledger->claimStation(station))
-        return {ExitStatus::BadInput, "--station: " + taken->message +
+        return {Problem::BadInput, "--station: " + taken->message +
                                           (options.station.empty() ? " (the default name, this host's)" : "") +
                                           "; give each station on one ledger a name of its own with --station"};
     opened.session.reset(new LedgerSession{*opened.ledger, station, profilePath == "-" ? "standard input" : profilePath,

@@ -6,8 +6,9 @@
 #include "commands/station.h"
 #include "ledger_options.h"
 #include "on_readers.h"
-#include "profile_file.h"
-#include "reader_settings.h"
+#include "provision/profile_file.h"
+#include "provision/apply.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 
@@ -42,9 +43,9 @@ public:
         // The ledger is opened before any reader is looked at: one that
         // cannot be used touches none.
         OpenedSession ledger;
-        if (Fault fault = openSession(ledger_, profile_, change, context.io, ledger)) {
+        if (Failure fault = openSession(ledger_, profile_, change, context.io, ledger)) {
             context.io.err << "corvanectl: " << fault.message << '\n';
-            return code(fault.status);
+            return code(fault.problem);
         }
         LedgerSession* session = ledger.session.get();
         // Ctrl-C finishes the setting in flight on the chosen readers; the

@@ -9,13 +9,13 @@
 #include <ostream>
 #include <string>
 
-#include "exit_status.h"
+#include "provision/problem.h"
 #include "ledger.h"
-#include "operations.h"
-#include "reader_settings.h"
-#include "settings.h"
+#include "provision/steps.h"
+#include "provision/apply.h"
+#include "provision/settings.h"
 
-namespace corvanectl {
+namespace provision {
 
 struct LedgerSession {
     ledger::Ledger& ledger;
@@ -29,10 +29,10 @@ struct LedgerSession {
     std::atomic<bool> lost{false};
 };
 
-// Opens the ledger for apply; a Fault with exit status 1 when it cannot be
+// Opens the ledger for apply; a Failure with exit status 1 when it cannot be
 // used. Nothing is sent to any reader before this. A wait for another
 // program's lock is told on err as it begins and ends.
-Fault openLedger(const std::string& locator, std::unique_ptr<ledger::Ledger>& opened, std::ostream& err);
+Failure openLedger(const std::string& locator, std::unique_ptr<ledger::Ledger>& opened, std::ostream& err);
 
 // The SHA-256 by which rows name a profile: of its settings as canonical
 // JSON (sorted keys, no spaces), so a re-indented file is the same profile.
@@ -40,11 +40,11 @@ std::string profileHash(const Settings& profile);
 
 // Tells on err which readers an earlier run of this station left
 // "started" (it died midway), and marks them interrupted.
-Fault reportInterrupted(LedgerSession& session, std::ostream& err);
+Failure reportInterrupted(LedgerSession& session, std::ostream& err);
 
 // apply's job with the reader's row around it: the version is read for the
 // row, the change written and (when verify) read back, and with an asset
 // number its data block written and read back.
 ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, LedgerSession& session);
 
-}  // namespace corvanectl
+}  // namespace provision
