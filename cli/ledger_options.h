@@ -27,13 +27,9 @@ struct LedgerOptions {
 
 void addLedgerOptions(CLI::App& apply, LedgerOptions& options);
 
-// The station's ledger, open, with what its last run left reported on err;
-// nothing when no --ledger was given. A Failure (status 1) when the ledger
-// cannot be used: nothing was sent yet.
-struct OpenedSession {
-    std::unique_ptr<ledger::Ledger> ledger;
-    std::unique_ptr<LedgerSession> session;
-};
+// The station's ledger for these options, open, with what its last run
+// left reported on err; nothing when no --ledger was given. A Failure
+// (status 1) when the ledger cannot be used: nothing was sent yet.
 Failure openSession(const LedgerOptions& options, const std::string& profilePath, const Settings& profile,
                   Streams& io, OpenedSession& opened);
 

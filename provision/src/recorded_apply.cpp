@@ -1,5 +1,9 @@
 #include "provision/recorded_apply.h"
 
+#include <unistd.h>
+
+#include <climits>
+
 #include "asset_number.h"
 #include "provision/apply.h"
 #include "sha256.h"
@@ -10,6 +14,14 @@ namespace provision {
 namespace {
 
 using reader::Reader;
+
+// The default station name: this machine's.
+std::string hostName()
+{
+    char name[HOST_NAME_MAX + 1] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || !name[0]) return "station";
+    return name;
+}
 
 Failure lostLedger(LedgerSession& session, const std::string& what, const ledger::Error& error)
 {
@@ -89,6 +101,26 @@ Failure reportInterrupted(LedgerSession& session, std::ostream& err)
     return {};
 }
 
+Failure openSession(const LedgerRequest& request, const Settings& profile, std::ostream& err,
+                    LedgerNotice reconnectNotice, OpenedSession& opened)
+{
+    if (request.locator.empty()) return {};
+    if (Failure failure = openLedger(request.locator, opened.ledger, err)) return failure;
+    const std::string station = request.station.empty() ? hostName() : request.station;
+    // Before the rows it left are taken as interrupted: under a name
+    // another station runs with, they are that station's readers in hand.
+    if (ledger::Status taken = opened.ledger->claimStation(station))
+        return {Problem::BadInput, "--station: " + taken->message +
+                                       (request.station.empty() ? " (the default name, this host's)" : "") +
+                                       "; give each station on one ledger a name of its own with --station"};
+    opened.session.reset(new LedgerSession{*opened.ledger, station, request.profileName, profileHash(profile),
+                                           request.once, request.assetStart});
+    opened.session->reconnect.patience = request.reconnectWait;
+    opened.session->reconnect.notice = std::move(reconnectNotice);
+    opened.ledger->setReconnect(opened.session->reconnect);
+    return reportInterrupted(*opened.session, err);
+}
+
 ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, LedgerSession& session)
 {
     return [change = std::move(change), verify, stop = std::move(stop), &session](Steps& steps) {
@@ -166,6 +198,13 @@ ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, Ledg
         }
         return outcome;
     };
+}
+
+ReaderJob applyJob(Settings change, ApplyOptions options)
+{
+    if (options.ledger)
+        return recordedSettingsJob(std::move(change), options.verify, std::move(options.stop), *options.ledger);
+    return writeSettingsJob(std::move(change), options.verify, std::move(options.stop));
 }
 
 }  // namespace provision
