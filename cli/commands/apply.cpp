@@ -54,7 +54,7 @@ public:
         const ReaderJob job = applyJob(std::move(change), {!noVerify_, stop, session});
         const auto lost = [session] { return session && session->lost; };
         const int status = watch_ ? code(runStation(context, job, includeAttached_, session).firstFailure) : runOnChosen(context, job);
-        return lost() ? code(ExitStatus::TransferFailed) : status;
+        return lost() ? code(Problem::LedgerLost) : status;
     }
 
 private:
