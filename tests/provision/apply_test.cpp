@@ -84,18 +84,24 @@ TEST_F(ApplyTest, AProfileIsWrittenAndReadBack)
 
 TEST_F(ApplyTest, AStopBetweenSettingsLeavesTheRestUnwrittenAndSaysWhatWasWritten)
 {
-    int asked = 0;
-    const ReaderOutcome outcome =
-        apply(R"({"mode": "lf", "prefix": true})", {.stop = [&asked] { return ++asked > 1; }});
-    ASSERT_EQ(outcome.failure.problem, Problem::Interrupted) << outcome.failure.message;
-    EXPECT_THAT(outcome.failure.message, StartsWith("/dev/hidraw0: stopped; "));
-    // Exactly one of the two settings reached the reader, and the message
-    // names it as written.
-    const sim::ReaderSettings held = virtualReader.settings();
-    const bool prefixWritten = held.enter == reader::prefix::kOn;
-    const bool modeWritten = held.mode == uint8_t(reader::Mode::Lf);
-    EXPECT_NE(prefixWritten, modeWritten);
-    EXPECT_THAT(outcome.failure.message, HasSubstr(prefixWritten ? "prefix" : "mode"));
+    for (const bool verify : {true, false}) {
+        virtualReader.setSettings({});
+        int asked = 0;
+        const ReaderOutcome outcome = apply(R"({"mode": "lf", "prefix": true})",
+                                            {.verify = verify, .stop = [&asked] { return ++asked > 1; }});
+        ASSERT_EQ(outcome.failure.problem, Problem::Interrupted) << outcome.failure.message;
+        // Exactly one of the two settings reached the reader, and the line
+        // names it as written (read back only when it was), the other as not.
+        const sim::ReaderSettings held = virtualReader.settings();
+        const bool prefixWritten = held.enter == reader::prefix::kOn;
+        const bool modeWritten = held.mode == uint8_t(reader::Mode::Lf);
+        ASSERT_NE(prefixWritten, modeWritten);
+        const std::string written = prefixWritten ? "the prefix" : "the mode";
+        const std::string notWritten = prefixWritten ? "the mode" : "the prefix";
+        EXPECT_EQ(outcome.failure.message, "/dev/hidraw0: stopped; " + written +
+                                               (verify ? " written and read back; " : " written; ") + notWritten +
+                                               " not written");
+    }
 }
 
 TEST_F(ApplyTest, ASettingTheReaderDoesNotKeepFailsTheReadBack)
