@@ -9,19 +9,21 @@
 #include <cstring>
 #include <optional>
 
-#include "keyboard_lookup.h"
 #include "node_access.h"
 #include "reader/reader.h"
 #include "reader/vocabulary.h"
 #include "reader_list.h"
+#include "sysfs_tree.h"
 #include "text_output.h"
 #include "udev_rules.h"
-#include "usb_tree.h"
 
 namespace corvanectl::doctor {
 namespace {
 
 using reader::platform::HidPlatform;
+using reader::sysfs::DeviceNode;
+using reader::sysfs::HidInterface;
+using reader::sysfs::UsbDevice;
 
 using reader::kReaderProductId;
 using reader::kReaderVendorId;
@@ -121,7 +123,7 @@ std::string joined(const std::vector<std::string>& parts, const char* separator 
 CheckResult checkUsbDevice(const Host& host, Findings& found)
 {
     constexpr char id[] = "usb_device", title[] = "USB device";
-    found.devices = usbDevicesWithIds(host.sysfs, kReaderVendorId, kReaderProductId);
+    found.devices = reader::sysfs::SysfsTree(host.sysfs).usbDevicesWithIds(kReaderVendorId, kReaderProductId);
     if (found.devices.empty())
         return failed(id, title, "no USB device with the reader's ids (" + readerIds() + ") is attached",
                       "Plug the reader in, straight into the computer rather than through a hub; "
@@ -398,7 +400,7 @@ CheckResult checkKeyboard(const Host& host, Findings& found)
     if (found.devices.empty()) return skipped(id, title, "no reader's USB device");
     std::vector<std::string> opened;
     for (const UsbDevice& device : found.devices) {
-        const std::vector<DeviceNode> events = keyboardNodesInSysfs(device);
+        const std::vector<DeviceNode> events = device.eventNodes();
         if (events.empty())
             return failed(id, title,
                           "USB device " + device.name + " has no keyboard interface: it types no cards here",

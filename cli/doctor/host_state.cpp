@@ -7,6 +7,10 @@
 
 namespace corvanectl::doctor {
 
+using reader::sysfs::exists;
+using reader::sysfs::keyValue;
+using reader::sysfs::readSmallFile;
+
 bool UdevFiles::running()
 {
     // udevd makes its control socket when it starts; libudev asks the same.

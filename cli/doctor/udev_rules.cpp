@@ -16,6 +16,9 @@
 namespace corvanectl::doctor {
 namespace {
 
+using reader::sysfs::folderEntries;
+using reader::sysfs::readSmallFile;
+
 constexpr char kBlanks[] = " \t\n\r";
 
 std::string lowercase(std::string text)
