@@ -1,4 +1,5 @@
 #include "keyboard_layout.h"
+#include "exit_status.h"
 
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-x11.h>

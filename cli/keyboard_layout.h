@@ -9,6 +9,7 @@
 #include <optional>
 #include <string>
 #include <vector>
+#include "exit_status.h"
 
 struct xkb_context;
 struct xkb_keymap;

@@ -17,8 +17,9 @@
 
 #include "command.h"
 #include "number_options.h"
-#include "reader_choice.h"
-#include "text_output.h"
+#include "on_readers.h"
+#include "provision/text.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 namespace {
@@ -99,13 +100,13 @@ int ScanDeadline::waitMs() const
     return now >= *deadlineMs_ ? 0 : int(std::min<uint64_t>(*deadlineMs_ - now, INT32_MAX));
 }
 
-std::variant<Keymap, Fault> scanKeymap(const ScanOptions& options)
+std::variant<Keymap, Failure> scanKeymap(const ScanOptions& options)
 {
     if (options.layout || options.variant) {
         const LayoutName name{options.layout.value_or("us"), options.variant.value_or(""),
                               options.layout ? "--layout" : "--variant"};
         if (auto keymap = Keymap::fromNames(name)) return std::move(*keymap);
-        return Fault{ExitStatus::BadInput,
+        return Failure{Problem::BadInput,
                      "unknown keyboard layout '" + name.layout +
                          (name.variant.empty() ? "" : "' with variant '" + name.variant) +
                          "' (the layouts are in /usr/share/X11/xkb/rules/base.lst; e.g. us, de, fr)"};
@@ -114,11 +115,11 @@ std::variant<Keymap, Fault> scanKeymap(const ScanOptions& options)
         if (auto keymap = Keymap::fromDesktop()) return std::move(*keymap);
     if (const auto name = systemLayout(options.systemRoot)) {
         if (auto keymap = Keymap::fromNames(*name)) return std::move(*keymap);
-        return Fault{ExitStatus::BadInput, name->source + " names the layout '" + name->layout +
+        return Failure{Problem::BadInput, name->source + " names the layout '" + name->layout +
                                                "', which XKB does not know; give one with --layout"};
     }
     if (auto keymap = Keymap::fromNames({"us", "", "the default"})) return std::move(*keymap);
-    return Fault{ExitStatus::BadInput,
+    return Failure{Problem::BadInput,
                  "no keyboard layout can be compiled (are the XKB data, xkb-data, installed?)"};
 }
 
@@ -286,14 +287,14 @@ public:
         options.json = context.options.json;
         // The layout is checked before any reader is looked at.
         auto keymap = scanKeymap(options);
-        if (const Fault* fault = std::get_if<Fault>(&keymap)) {
+        if (const Failure* fault = std::get_if<Failure>(&keymap)) {
             context.io.err << "corvanectl: " << fault->message << '\n';
-            return code(fault->status);
+            return code(fault->problem);
         }
         std::vector<ReaderInfo> chosen;
-        if (Fault fault = chooseReaders(context, chosen, Several::OnlyOne)) {
+        if (Failure fault = chooseReaders(context, chosen, provision::Several::OnlyOne)) {
             context.io.err << "corvanectl: " << fault.message << '\n';
-            return code(fault.status);
+            return code(fault.problem);
         }
         return scanCards(context.hid, chosen.front(), std::get<Keymap>(keymap), options, context.io,
                          context.log);

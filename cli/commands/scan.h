@@ -13,7 +13,7 @@
 
 #include "application.h"
 #include "exit_status.h"
-#include "frame_log.h"
+#include "provision/frame_log.h"
 #include "keyboard_layout.h"
 #include "reader/reader.h"
 
@@ -47,7 +47,7 @@ private:
 // The keymap the cards are read under: --layout/--variant, else the
 // desktop session's, else the system's, else US. A fault (bad input) for
 // a layout or variant XKB does not know.
-std::variant<Keymap, Fault> scanKeymap(const ScanOptions& options);
+std::variant<Keymap, Failure> scanKeymap(const ScanOptions& options);
 
 // Scans cards on the keyboard interface of a chosen reader until --count
 // cards, --timeout, or io.stopFd (Ctrl-C, SIGTERM); returns the exit status.
