@@ -378,7 +378,7 @@ StationSummary runStation(Context& context, const ReaderJob& job, bool includeAt
     Station station(context, job, session);
     // Watching before the attached readers are listed: a reader plugged in
     // between the two is listed, and its event then passed over.
-    auto watch = context.hid.watch();
+    auto watch = reader::watchReaders(context.hid);
     if (!watch) {
         station.writeLine(context.io.err, "corvanectl: cannot watch for readers (no udev monitor)");
         return {.firstFailure = ExitStatus::TransferFailed};

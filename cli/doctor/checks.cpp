@@ -20,7 +20,6 @@
 namespace corvanectl::doctor {
 namespace {
 
-using reader::platform::HidPlatform;
 using reader::sysfs::DeviceNode;
 using reader::sysfs::HidInterface;
 using reader::sysfs::UsbDevice;
@@ -198,12 +197,11 @@ CheckResult checkNodeAccess(const Host& host, Findings& found)
     if (found.hidraw.empty()) return skipped(id, title, "no hidraw node");
     std::vector<std::string> opened;
     for (const DeviceNode& node : found.hidraw) {
-        auto device = host.hid.open(node.node);
-        if (!device) {
-            const int error = device.error().systemError;
+        if (const reader::Status refused = reader::tryOpening(host.hid, node.node)) {
+            const int error = refused->systemError;
             return failed(id, title,
                           node.node + " cannot be opened for reading and writing (" +
-                              (error ? std::strerror(error) : reader::reasonOf(device.error().failure)) +
+                              (error ? std::strerror(error) : reader::reasonOf(refused->failure)) +
                               "): " + describeAccess(node.node),
                           "The udev rule grants the user at the seat access, a group rule anyone in "
                           "the group;\nthe checks below say which is missing.",

@@ -10,7 +10,7 @@
 
 #include "exit_status.h"
 #include "host_state.h"
-#include "reader/hid_platform.h"
+#include "reader/host.h"
 
 namespace corvanectl::doctor {
 
