@@ -1,11 +1,11 @@
-#include "host_state.h"
+#include "provision/diagnosis.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "sysfs_files.h"
 
-namespace corvanectl::doctor {
+namespace provision::diagnosis {
 
 using reader::sysfs::exists;
 using reader::sysfs::keyValue;
@@ -65,4 +65,4 @@ SeatState LogindFiles::seat(const std::string& name)
     return state;
 }
 
-}  // namespace corvanectl::doctor
+}  // namespace provision::diagnosis
