@@ -130,7 +130,7 @@ int scanCards(reader::platform::HidPlatform& hid, const reader::ReaderInfo& read
         io.err << "corvanectl: " << message << '\n';
         return code(status);
     };
-    const auto found = hid.keyboardInterface(reader.path);
+    const auto found = reader::keyboardInterfaceOf(hid, reader.path);
     if (!found) {
         if (found.error().failure == reader::Failure::Gone)
             return fail(ExitStatus::TransferFailed, reader.node + ": the reader went away");
@@ -169,7 +169,7 @@ int scanCards(reader::platform::HidPlatform& hid, const reader::ReaderInfo& read
                << std::flush;
     if (io.watching) io.watching(io.watchingContext);
 
-    const ScanDeadline deadline(hid.clock(), options.timeoutSeconds);
+    const ScanDeadline deadline(reader::clockOf(hid), options.timeoutSeconds);
     unsigned cards = 0;
     // The kernel dropped key events of the card being typed (the scan fell
     // behind): what is left of it is no card number.

@@ -82,7 +82,7 @@ protected:
 
     sim::ReaderBench bench_;
     sim::VirtualReader reader_;
-    std::unique_ptr<reader::platform::HidPlatform> hid_ = reader::systemPlatform();
+    reader::PlatformHandle hid_ = reader::systemPlatform();
 };
 
 // Scans the reader at a position under the options' layout; the machine's
