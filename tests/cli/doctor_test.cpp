@@ -479,8 +479,9 @@ TEST_F(DoctorTest, TheGroupRuleGrantsTheHidrawNodeAndTheKeyboard)
                           "GROUP=\"plugdev\", MODE=\"0660\"\n"));
 }
 
-// A keyboard interface that does not open is granted by what grants the
-// hidraw nodes: the fix names the line that access lacks.
+// A keyboard interface that does not open is a note, not a failure: only
+// scan needs it. Its fix fits the access the hidraw nodes have: the
+// package's keyboard rule at the seat, the group rule's second line for a group.
 TEST_F(DoctorTest, TheKeyboardsFixFitsTheAccessInUse)
 {
     const std::string hidrawUaccess =
@@ -502,13 +503,17 @@ TEST_F(DoctorTest, TheKeyboardsFixFitsTheAccessInUse)
         bool denied;
         std::string fix;
     } cases[] = {
-        {"at the seat, the packaged rule", [](const fs::path&) {}, false,
-         "The rule tags the keyboard interface uaccess too, but it was not applied to it: sudo udevadm control "
+        {"at the seat, the packaged rule only", [](const fs::path&) {}, false,
+         "For scan at the seat: copy 71-rfid-reader-keyboard.rules (in /usr/share/rfid-reader with the library "
+         "package,\npackaging/ in the sources) to /etc/udev/rules.d; then: sudo udevadm control --reload && sudo "
+         "udevadm trigger"},
+        {"at the seat, the keyboard rule installed",
+         [](const fs::path& root) {
+             fs::copy_file(READER_KEYBOARD_RULE, root / "etc/udev/rules.d/71-rfid-reader-keyboard.rules");
+         },
+         false,
+         "The rule tags the keyboard interface uaccess, but it was not applied to it: sudo udevadm control "
          "--reload && sudo udevadm trigger"},
-        {"at the seat, an old rule for the hidraw node only",
-         [&](const fs::path& root) { write(root / "etc/udev/rules.d/70-rfid-reader.rules", hidrawUaccess); }, false,
-         "The rule in effect grants the hidraw node only; the current 70-rfid-reader.rules grants the seat's user "
-         "the reader's keyboard interface too:\nInstall the library package"},
         {"by group, a rule for the hidraw node only",
          [&](const fs::path& root) {
              remote(root);
@@ -524,7 +529,8 @@ TEST_F(DoctorTest, TheKeyboardsFixFitsTheAccessInUse)
          },
          false, "The group rule covers the keyboard interface too, but it was not applied to it"},
         {"no access at all", [](const fs::path&) {}, true,
-         "The access the checks above ask for grants the keyboard interface too"},
+         "Once the nodes open: at the seat, scan needs the package's keyboard rule as well,\ncopy "
+         "71-rfid-reader-keyboard.rules"},
     };
     attachReader();
     keyboardDenied_ = true;
@@ -536,11 +542,39 @@ TEST_F(DoctorTest, TheKeyboardsFixFitsTheAccessInUse)
         DeniedPlatform denied;
         const std::vector<CheckResult> results = check(c.denied ? &denied : nullptr);
         ASSERT_EQ(results.back().id, "keyboard");
-        EXPECT_EQ(results.back().verdict, Verdict::Fail);
+        // Configuring works without it: a note with what grants it, no failure.
+        EXPECT_EQ(results.back().verdict, Verdict::Note);
         EXPECT_THAT(results.back().finding, HasSubstr("/dev/input/event0 cannot be opened for scan (Permission denied)"));
+        EXPECT_THAT(results.back().finding, HasSubstr("; configuring the reader works without it"));
         EXPECT_THAT(results.back().fix, HasSubstr(c.fix));
-        EXPECT_EQ(code(results.back().problem), 3);
+        EXPECT_EQ(code(results.back().problem), 0);
     }
+}
+
+// The keyboard interface opened to the user at the seat by a rule lets any
+// program of theirs read card numbers: a note that says so and how to take
+// it away; the packaged rule alone does not open it so.
+TEST_F(DoctorTest, AKeyboardInterfaceOpenedToTheSeatIsANote)
+{
+    attachReader();
+    const std::vector<CheckResult> packaged = check();
+    ASSERT_EQ(packaged.back().id, "keyboard");
+    EXPECT_EQ(packaged.back().verdict, Verdict::Pass) << packaged.back().finding;
+
+    fs::copy_file(READER_KEYBOARD_RULE, root_ / "etc/udev/rules.d/71-rfid-reader-keyboard.rules");
+    const Ran text = doctor(false);
+    EXPECT_EQ(text.status, 0);
+    EXPECT_THAT(text.out,
+                HasSubstr("\n  note  keyboard interface: /dev/input/event0 open for scan, granted to the user at the "
+                          "seat by /etc/udev/rules.d/71-rfid-reader-keyboard.rules: any program of theirs can read "
+                          "the card numbers the reader types\n"
+                          "        Fix: Where scan is not needed, take the keyboard interface away again"));
+    EXPECT_THAT(text.out, HasSubstr("(sudo rm /etc/udev/rules.d/71-rfid-reader-keyboard.rules for the package's "
+                                    "keyboard rule)"));
+    const nlohmann::json report = doctor(true).json();
+    EXPECT_EQ(report["status"], 0);
+    EXPECT_EQ(report["checks"].back()["verdict"], "note");
+    EXPECT_THAT(report["checks"].back()["fix"].get<std::string>(), HasSubstr("sudo rm /etc/udev/rules.d/"));
 }
 
 // Several failures: each is printed with its fix, the summary and the exit
@@ -633,10 +667,11 @@ TEST(DoctorRules, AreReadAsUdevReadsThem)
         "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"ffff\", ATTRS{idProduct}==\"0035\", TAG+=\"uaccess\"\n";
     const std::string group =
         "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"ffff\", ATTRS{idProduct}==\"0035\", GROUP=\"plugdev\", MODE=\"0660\"\n";
-    const std::string packaged = [] {
-        std::ifstream in(READER_UDEV_RULE);
+    const auto fileText = [](const char* path) {
+        std::ifstream in(path);
         return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
+    };
+    const std::string packaged = fileText(READER_UDEV_RULE), keyboardRule = fileText(READER_KEYBOARD_RULE);
     constexpr char kNull[] = "->/dev/null";
     const std::string etc = "etc/udev/rules.d/", run = "run/udev/rules.d/", local = "usr/local/lib/udev/rules.d/",
                       usr = "usr/lib/udev/rules.d/", lib = "lib/udev/rules.d/";
@@ -648,7 +683,11 @@ TEST(DoctorRules, AreReadAsUdevReadsThem)
         std::string miss;  // "": none
     } cases[] = {
         {"the packaged rule", {{usr + "70-rfid-reader.rules", packaged}},
-         {"/usr/lib/udev/rules.d/70-rfid-reader.rules hidraw:uaccess keyboard:uaccess"}},
+         {"/usr/lib/udev/rules.d/70-rfid-reader.rules hidraw:uaccess keyboard:-"}},
+        {"the packaged rule and the keyboard rule",
+         {{usr + "70-rfid-reader.rules", packaged}, {etc + "71-rfid-reader-keyboard.rules", keyboardRule}},
+         {"/usr/lib/udev/rules.d/70-rfid-reader.rules hidraw:uaccess keyboard:-",
+          "/etc/udev/rules.d/71-rfid-reader-keyboard.rules hidraw:- keyboard:uaccess"}},
         {"/etc before /usr/lib", {{etc + "70-x.rules", group}, {usr + "70-x.rules", hidraw}},
          {"/etc/udev/rules.d/70-x.rules hidraw:group keyboard:-"}},
         {"/run before /usr/local/lib", {{local + "70-x.rules", hidraw}, {run + "70-x.rules", group}},

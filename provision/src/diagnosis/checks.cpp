@@ -39,6 +39,11 @@ std::string readerIds()
     return text;
 }
 
+// scan's access at the seat: the package's second rule, not active as installed.
+constexpr char kInstallKeyboardRule[] =
+    "copy 71-rfid-reader-keyboard.rules (in /usr/share/rfid-reader with the library package,\n"
+    "packaging/ in the sources) to /etc/udev/rules.d; then: sudo udevadm control --reload && sudo udevadm trigger";
+
 constexpr char kGroupRuleFile[] = "/etc/udev/rules.d/71-rfid-reader-group.rules";
 constexpr char kApplyRules[] = "sudo udevadm control --reload && sudo udevadm trigger";
 
@@ -363,7 +368,7 @@ CheckResult checkVersion(const Host& host, Findings& found)
 }
 
 // What grants the keyboard's event node, for the access the hidraw nodes
-// have: the packaged rule's second line for the user at the seat, the group
+// have: the package's keyboard rule for the user at the seat, the group
 // rule's second line for a group.
 std::string keyboardFix(const Host& host, const Findings& found)
 {
@@ -373,15 +378,14 @@ std::string keyboardFix(const Host& host, const Findings& found)
     const std::string reapply = std::string(kApplyRules) + " (or unplug the reader and plug it in again)";
     switch (accessInUse(host, found)) {
     case Access::None:
-        return "The access the checks above ask for grants the keyboard interface too:\n"
-               "the packaged rule to the user at the seat, the group rule's second line to the group.";
+        return "Once the nodes open: at the seat, scan needs the package's keyboard rule as well,\n" +
+               std::string(kInstallKeyboardRule) + "; for a group, the group rule's second line.";
     case Access::Root:
         return "As root every node opens that is there: unplug the reader and plug it in again.";
     case Access::Seat:
         if (anyRule(&ReaderRule::keyboardTagsUaccess))
-            return "The rule tags the keyboard interface uaccess too, but it was not applied to it: " + reapply + ".";
-        return "The rule in effect grants the hidraw node only; the current " + std::string(kPackagedRuleName) +
-               " grants the seat's user the reader's keyboard interface too:\n" + kInstallRule;
+            return "The rule tags the keyboard interface uaccess, but it was not applied to it: " + reapply + ".";
+        return std::string("For scan at the seat: ") + kInstallKeyboardRule;
     case Access::GroupOrMode:
         if (anyRule(&ReaderRule::keyboardGroupOrMode))
             return "The group rule covers the keyboard interface too, but it was not applied to it: " + reapply +
@@ -389,9 +393,22 @@ std::string keyboardFix(const Host& host, const Findings& found)
         return std::string("The nodes open by group or mode, but nothing grants the keyboard interface so: add to ") +
                kGroupRuleFile + ":\n" + groupRuleLine("input") + "\nthen: " + kApplyRules;
     }
-    return kInstallRule;
+    return kInstallKeyboardRule;
 }
 
+// The rule files that tag the keyboard interface uaccess, by name.
+std::string keyboardUaccessFiles(const Host& host, const Findings& found)
+{
+    std::vector<std::string> files;
+    for (const ReaderRule& rule : found.rules)
+        if (rule.keyboardTagsUaccess) files.push_back(rule.file.substr(std::min(host.rulesRoot.size(), rule.file.size())));
+    return joined(files);
+}
+
+// The keyboard interface is scan's alone: configuring the reader works
+// without it, so a node that does not open is a note with what grants it,
+// and one a rule opens to the user at the seat is a note too, for what
+// that grants every program of theirs.
 CheckResult checkKeyboard(const Host& host, Findings& found)
 {
     constexpr char id[] = "keyboard", title[] = "keyboard interface";
@@ -409,15 +426,24 @@ CheckResult checkKeyboard(const Host& host, Findings& found)
             const int fd = host.openKeyboard(event.node.c_str());
             if (fd < 0) {
                 const int error = errno;
-                return failed(id, title,
-                              event.node + " cannot be opened for scan (" + std::strerror(error) +
-                                  "): " + describeAccess(event.node),
-                              keyboardFix(host, found), Problem::NoAccess);
+                return {id, title, Verdict::Note,
+                        event.node + " cannot be opened for scan (" + std::strerror(error) + "): " +
+                            describeAccess(event.node) + "; configuring the reader works without it",
+                        keyboardFix(host, found), Problem::None};
             }
             ::close(fd);
             opened.push_back(event.node);
         }
     }
+    if (accessInUse(host, found) == Access::Seat)
+        if (const std::string files = keyboardUaccessFiles(host, found); !files.empty())
+            return {id, title, Verdict::Note,
+                    joined(opened) + " open for scan, granted to the user at the seat by " + files +
+                        ": any program of theirs can read the card numbers the reader types",
+                    "Where scan is not needed, take the keyboard interface away again: remove the rule's line for "
+                    "SUBSYSTEM==\"input\"\n(sudo rm /etc/udev/rules.d/" + std::string(kKeyboardRuleName) +
+                        " for the package's keyboard rule), then: " + kApplyRules,
+                    Problem::None};
     return passed(id, title, joined(opened) + " open for scan");
 }
 

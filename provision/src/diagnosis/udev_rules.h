@@ -18,8 +18,12 @@ inline const std::vector<std::string> kRuleFolders = {
     "/etc/udev/rules.d", "/run/udev/rules.d", "/usr/local/lib/udev/rules.d",
     "/usr/lib/udev/rules.d", "/lib/udev/rules.d"};
 
-// The rule the library package installs.
+// The rule the library package installs, which grants the user at the
+// seat the reader's configuration interface (its hidraw node).
 inline constexpr char kPackagedRuleName[] = "70-rfid-reader.rules";
+// The package's second rule, for the reader's keyboard interface, which
+// scan reads: installed where udev does not read it, so it is not active.
+inline constexpr char kKeyboardRuleName[] = "71-rfid-reader-keyboard.rules";
 
 // udev turns the uaccess tag into access in this file: a rule that tags
 // later comes too late.
