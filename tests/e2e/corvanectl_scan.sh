@@ -19,6 +19,20 @@ python3 -c 'import json,sys; c=json.loads(sys.argv[1]); assert c["keys"]=="00123
     fail "scan --layout fr printed $out"
 echo "ok: a card under fr, as JSON"
 
+# Cards by UID, tapped in turn with --type's, each typed in the format the
+# reader holds when it is tapped: A at first, 10H once set.
+out=$(timeout 60 "$sim" --card id:0012345678 --type 0099 --card id:0012345678 -- bash -c '
+    corvanectl=$1
+    "$corvanectl" --json scan --layout us --count 1 --timeout 30 &&
+    "$corvanectl" --json scan --layout us --count 1 --timeout 30 &&
+    "$corvanectl" set --id-formats 10H >/dev/null &&
+    "$corvanectl" --json scan --layout us --count 1 --timeout 30' bash "$corvanectl")
+status=$?
+[ $status -eq 0 ] || fail "scans of cards by UID ended with $status: $out"
+python3 -c 'import json,sys; keys=[json.loads(l)["keys"] for l in sys.argv[1].splitlines()]; assert keys==["0305419896","0099","7856341200"], keys' "$out" ||
+    fail "cards by UID were typed as $out"
+echo "ok: cards by UID in the format the reader holds"
+
 # Job control, so that the scan in the background takes SIGINT as from a
 # terminal rather than ignoring it.
 timeout 60 "$sim" --type 0011 --type 0022 -- bash -c '
