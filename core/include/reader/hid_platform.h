@@ -15,6 +15,7 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <vector>
 
 #include "reader/error.h"
 
@@ -125,6 +126,52 @@ struct KeyboardInterface {
     std::string node;  // "/dev/input/event5"
 };
 
+// One event of a keyboard interface, as the host reports it: a key by its
+// Linux input event code (KEY_1, KEY_ENTER; what the reader's HID usages
+// become), or word that the host dropped events before this one because
+// they were not read in time.
+struct KeyEvent {
+    enum class Kind { Key, Dropped };
+    Kind kind = Kind::Key;
+    uint16_t code = 0;
+    int32_t value = 0;  // 1 pressed, 0 released, 2 repeated (a key held down)
+};
+
+// The key events waiting on a keyboard, and its end after them.
+struct KeyEvents {
+    std::vector<KeyEvent> events;  // in the order typed
+    Status end;                    // Gone once the keyboard went away; nothing comes after
+};
+
+// What ended a wait for key events.
+enum class KeyWait {
+    Keys,     // key events may be waiting (or the keyboard went away): receive them
+    Stopped,  // the stop descriptor polled readable
+    TimeUp,   // the time given passed
+    Woken,    // a signal woke the wait before anything came: wait again
+};
+
+// A keyboard interface opened for its key events; let go (when taken
+// exclusively) and closed when destroyed, however its user ends.
+class KeyboardInput {
+public:
+    virtual ~KeyboardInput() = default;
+    KeyboardInput() = default;
+    KeyboardInput(const KeyboardInput&) = delete;
+    KeyboardInput& operator=(const KeyboardInput&) = delete;
+
+    // Takes the keyboard exclusively, so that its keys reach no other
+    // program (not the window that has the focus): AccessDenied while
+    // another program holds it, Gone, or OpenFailed when it cannot be taken.
+    virtual Status takeExclusively() = 0;
+    // Waits until key events may be waiting, stopDescriptor (-1: none)
+    // polls readable or hung up, or timeoutMs (-1: no bound) passed on the
+    // platform's clock; an error when the host cannot wait.
+    virtual Result<KeyWait> wait(int stopDescriptor, int timeoutMs) = 0;
+    // The events waiting now, without waiting for more.
+    virtual KeyEvents receive() = 0;
+};
+
 class HidPlatform {
 public:
     virtual ~HidPlatform() = default;
@@ -150,6 +197,14 @@ public:
     {
         (void)path;
         return Error{Failure::OpenFailed, 0, "no keyboard interface lookup on this host"};
+    }
+    // Opens a keyboard interface for its key events, not yet exclusively:
+    // AccessDenied, Gone (it went away since it was found) or OpenFailed
+    // when it cannot be opened. An error where the host cannot.
+    virtual Result<std::unique_ptr<KeyboardInput>> openKeyboard(const KeyboardInterface& keyboard)
+    {
+        (void)keyboard;
+        return Error{Failure::OpenFailed, 0, "no key events from a keyboard interface on this host"};
     }
 };
 

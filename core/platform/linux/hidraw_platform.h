@@ -3,7 +3,8 @@
 // report descriptor in sysfs (so looking at an interface needs no access
 // to its node), feature reports from HIDIOCSFEATURE and HIDIOCGFEATURE on
 // the node, readers coming and going from a udev monitor, a reader's
-// keyboard interface from the input class's event devices.
+// keyboard interface from the input class's event devices, and its key
+// events from its evdev node.
 //
 // It keeps no state between calls: each listing and each opening makes its
 // own udev context, so any number of threads may use one instance.
@@ -23,6 +24,7 @@ public:
     int closedDeviceError() const override;
     Result<std::unique_ptr<HotplugWatch>> watch() override;
     Result<std::optional<KeyboardInterface>> keyboardInterface(const std::string& path) override;
+    Result<std::unique_ptr<KeyboardInput>> openKeyboard(const KeyboardInterface& keyboard) override;
 
 private:
     void sleep(uint32_t milliseconds) override;
