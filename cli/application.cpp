@@ -7,7 +7,7 @@
 #include "commands/registry.h"
 #include "exit_status.h"
 #include "reader/reader.h"
-#include "settings.h"
+#include "provision/settings.h"
 #include "usage_errors.h"
 
 #ifndef CORVANECTL_VERSION

@@ -7,6 +7,7 @@
 #include <istream>
 #include <optional>
 #include <ostream>
+#include "exit_status.h"
 
 namespace reader::platform {
 class HidPlatform;

@@ -1,4 +1,5 @@
 #include "blank_values.h"
+#include "exit_status.h"
 
 #include <algorithm>
 

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include <CLI/CLI.hpp>
+#include "exit_status.h"
 
 namespace corvanectl {
 

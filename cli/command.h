@@ -10,7 +10,8 @@
 #include <CLI/CLI.hpp>
 
 #include "application.h"
-#include "frame_log.h"
+#include "exit_status.h"
+#include "provision/frame_log.h"
 #include "reader/hid_platform.h"
 
 namespace corvanectl {

@@ -1,12 +1,14 @@
-// The exit statuses of corvanectl, a failure carrying one, and what the
-// core's errors mean as exit statuses and messages.
+// The exit statuses of corvanectl: the one place a problem of the
+// provisioning library becomes a status of the process.
 #pragma once
 
-#include <string>
-
-#include "reader/error.h"
+#include "provision/problem.h"
 
 namespace corvanectl {
+
+// corvanectl is a front end over the provisioning library and speaks its
+// words: settings, steps, failures and problems.
+using namespace provision;
 
 enum class ExitStatus : int {
     Success = 0,
@@ -14,25 +16,16 @@ enum class ExitStatus : int {
     NoReader = 2,        // no reader attached, or none matches the choice
     NoAccess = 3,        // a reader is there but cannot be opened
     ReaderRefused = 4,   // the reader refused or answered wrongly
-    TransferFailed = 5,  // a transfer failed or the reader went away
+    TransferFailed = 5,  // a transfer failed, the reader went away, or the ledger stopped taking rows
     NoneChosen = 6,      // several readers and none chosen
     Interrupted = 130,   // set or apply stopped by Ctrl-C or SIGTERM, as a shell counts SIGINT
 };
 
 inline int code(ExitStatus status) { return static_cast<int>(status); }
 
-// What went wrong with one reader or one input. A default Fault is no fault.
-struct Fault {
-    ExitStatus status = ExitStatus::Success;
-    std::string message;
-
-    explicit operator bool() const { return status != ExitStatus::Success; }
-};
-
-// The exit status and message for an error of the core while doing `what`
-// ("setting the mode") on the reader at `node`. A reader that cannot be
-// opened gets its reason only; the advice on access is printed once, apart.
-Fault faultOf(const reader::Error& error, const std::string& node, const std::string& what);
+// The status corvanectl exits with for a problem, the number reports carry.
+inline ExitStatus exitStatusOf(Problem problem) { return static_cast<ExitStatus>(provision::statusNumber(problem)); }
+inline int code(Problem problem) { return provision::statusNumber(problem); }
 
 // The text --help and the manual page give for the statuses.
 inline constexpr const char* kExitStatusHelp =

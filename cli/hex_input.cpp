@@ -2,7 +2,8 @@
 
 #include <cctype>
 
-#include "settings.h"
+#include "provision/settings.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 

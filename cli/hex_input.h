@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <string>
 #include <vector>
+#include "exit_status.h"
 
 namespace corvanectl {
 

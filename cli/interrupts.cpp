@@ -1,4 +1,5 @@
 #include "interrupts.h"
+#include "exit_status.h"
 
 #include <fcntl.h>
 #include <poll.h>

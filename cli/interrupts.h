@@ -6,7 +6,8 @@
 #include <thread>
 
 #include "command.h"
-#include "reader_settings.h"
+#include "provision/apply.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 

@@ -6,7 +6,8 @@
 
 #include "ledger.h"
 #include "row_export.h"
-#include "text_output.h"
+#include "provision/text.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 

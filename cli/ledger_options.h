@@ -11,7 +11,8 @@
 #include <string>
 
 #include "application.h"
-#include "recorded_apply.h"
+#include "provision/recorded_apply.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 
@@ -26,14 +27,10 @@ struct LedgerOptions {
 
 void addLedgerOptions(CLI::App& apply, LedgerOptions& options);
 
-// The station's ledger, open, with what its last run left reported on err;
-// nothing when no --ledger was given. A Fault (status 1) when the ledger
-// cannot be used: nothing was sent yet.
-struct OpenedSession {
-    std::unique_ptr<ledger::Ledger> ledger;
-    std::unique_ptr<LedgerSession> session;
-};
-Fault openSession(const LedgerOptions& options, const std::string& profilePath, const Settings& profile,
+// The station's ledger for these options, open, with what its last run
+// left reported on err; nothing when no --ledger was given. A Failure
+// (status 1) when the ledger cannot be used: nothing was sent yet.
+Failure openSession(const LedgerOptions& options, const std::string& profilePath, const Settings& profile,
                   Streams& io, OpenedSession& opened);
 
 }  // namespace corvanectl

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "settings.h"
+#include "provision/settings.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 namespace {

@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <cstdint>
 #include <string>
+#include "exit_status.h"
 
 namespace corvanectl {
 

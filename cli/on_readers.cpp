@@ -3,13 +3,14 @@
 #include <mutex>
 #include <optional>
 
-#include "access_advice.h"
+#include "provision/access_advice.h"
 #include "interrupts.h"
-#include "parallel_run.h"
+#include "provision/parallel_run.h"
 #include "progress_display.h"
-#include "reader_choice.h"
-#include "reader_report.h"
-#include "text_output.h"
+#include "provision/reader_choice.h"
+#include "provision/report.h"
+#include "provision/text.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 
@@ -28,10 +29,10 @@ int runOnOne(Context& context, const ReaderInfo& reader, const ReaderJob& job)
         const StopAcknowledgement acknowledged(context.io.stopFd, [&] { sayStopping(context); });
         return runOn(context.hid, reader, job, context.log);
     }();
-    if (outcome.fault) {
-        context.io.err << "corvanectl: " << outcome.fault.message << '\n';
-        if (outcome.fault.status == ExitStatus::NoAccess) context.io.err << accessAdvice();
-        return code(outcome.fault.status);
+    if (outcome.failure) {
+        context.io.err << "corvanectl: " << outcome.failure.message << '\n';
+        if (outcome.failure.problem == Problem::NoAccess) context.io.err << accessAdvice();
+        return code(outcome.failure.problem);
     }
     if (context.options.json)
         context.io.out << jsonText(outcome.result, 2) << '\n';
@@ -63,10 +64,10 @@ int reportAll(Context& context, const std::vector<ReaderInfo>& readers,
     for (size_t i = 0; i < readers.size(); ++i) {
         results.push_back(outcomeJson(readers[i], outcomes[i]));
         // Stopped by a signal, the command says so whatever else failed.
-        if (outcomes[i].fault && (status == code(ExitStatus::Success) ||
-                                  outcomes[i].fault.status == ExitStatus::Interrupted))
-            status = code(outcomes[i].fault.status);
-        inaccessible = inaccessible || outcomes[i].fault.status == ExitStatus::NoAccess;
+        if (outcomes[i].failure && (status == code(ExitStatus::Success) ||
+                                  outcomes[i].failure.problem == Problem::Interrupted))
+            status = code(outcomes[i].failure.problem);
+        inaccessible = inaccessible || outcomes[i].failure.problem == Problem::NoAccess;
     }
     if (context.options.json) context.io.out << jsonText(results, 2) << '\n';
     // Once for all readers, not in each reader's line.
@@ -80,8 +81,8 @@ void printBlocks(std::ostream& out, const std::vector<ReaderInfo>& readers,
 {
     for (size_t i = 0; i < readers.size(); ++i) {
         if (i > 0) out << '\n';
-        if (outcomes[i].fault)
-            out << readerName(readers[i]) << ": failed: " << oneLine(outcomes[i].fault.message) << '\n';
+        if (outcomes[i].failure)
+            out << readerName(readers[i]) << ": failed: " << oneLine(outcomes[i].failure.message) << '\n';
         else
             out << readerName(readers[i]) << ":\n" << outcomes[i].text;
     }
@@ -108,8 +109,8 @@ int runOnAll(Context& context, const std::vector<ReaderInfo>& readers, const Rea
         StepNotice notice;
         if (display) notice = [&, i](const std::string& step) { display->step(i, step); };
         outcomes[i] = runOn(context.hid, readers[i], job, context.log, notice);
-        const bool failed = bool(outcomes[i].fault);
-        const std::string text = failed ? oneLine(outcomes[i].fault.message) : oneLine(outcomes[i].text, ";");
+        const bool failed = bool(outcomes[i].failure);
+        const std::string text = failed ? oneLine(outcomes[i].failure.message) : oneLine(outcomes[i].text, ";");
         if (display) {
             display->finish(i, failed, text);
         } else if (!context.options.json && textKind == AllReadersText::Lines) {
@@ -128,14 +129,22 @@ int runOnAll(Context& context, const std::vector<ReaderInfo>& readers, const Rea
 
 }  // namespace
 
+Failure chooseReaders(const Context& context, std::vector<ReaderInfo>& chosen, provision::Several several)
+{
+    provision::ReaderChoice choice;
+    if (context.options.readerGiven) choice.selector = context.options.reader;
+    choice.all = context.options.all;
+    return provision::chooseReaders(context.hid, choice, context.log, chosen, several);
+}
+
 int runOnChosen(Context& context, const ReaderJob& job, AllReadersText text)
 {
     // One listing for every chosen reader: each opens from it without
     // searching again.
     std::vector<ReaderInfo> readers;
-    if (Fault fault = chooseReaders(context, readers)) {
+    if (Failure fault = chooseReaders(context, readers)) {
         context.io.err << "corvanectl: " << fault.message << '\n';
-        return code(fault.status);
+        return code(fault.problem);
     }
     if (context.log)
         for (const ReaderInfo& reader : readers) context.log->note(reader.node, "search: chose " + reader.path);

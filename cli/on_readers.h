@@ -3,7 +3,9 @@
 #pragma once
 
 #include "command.h"
-#include "operations.h"
+#include "provision/reader_choice.h"
+#include "provision/steps.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 
@@ -17,9 +19,9 @@ enum class AllReadersText { Lines, Blocks };
 // failed, or 130 when Ctrl-C stopped one).
 int runOnChosen(Context& context, const ReaderJob& job, AllReadersText text = AllReadersText::Lines);
 
-// What list and show add when no reader is attached: how to find out why,
-// in the manual page the package installs.
-inline constexpr const char* kNoReaderHint =
-    "`corvanectl doctor` tells why none is found (see also PERMISSIONS in `man corvanectl`)";
+// The readers the command runs on, as --reader and --all choose them, or a
+// failure.
+Failure chooseReaders(const Context& context, std::vector<ReaderInfo>& chosen,
+                      provision::Several several = provision::Several::OneOrAll);
 
 }  // namespace corvanectl

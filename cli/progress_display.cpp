@@ -1,4 +1,5 @@
 #include "progress_display.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 

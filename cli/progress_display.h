@@ -12,6 +12,7 @@
 #include <ostream>
 #include <string>
 #include <vector>
+#include "exit_status.h"
 
 namespace corvanectl {
 

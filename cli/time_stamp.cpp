@@ -1,4 +1,5 @@
 #include "time_stamp.h"
+#include "exit_status.h"
 
 #include <cstdio>
 #include <ctime>

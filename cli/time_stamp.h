@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <string>
+#include "exit_status.h"
 
 namespace corvanectl {
 

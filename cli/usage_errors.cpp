@@ -1,4 +1,5 @@
 #include "usage_errors.h"
+#include "exit_status.h"
 
 #include <algorithm>
 #include <numeric>

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include <CLI/CLI.hpp>
+#include "exit_status.h"
 
 namespace corvanectl {
 

@@ -13,7 +13,7 @@
 #include "fake_machine.h"
 #include "exit_status.h"
 #include "fuzz_check.h"
-#include "settings.h"
+#include "provision/settings.h"
 
 namespace {
 

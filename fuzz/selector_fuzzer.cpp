@@ -19,7 +19,7 @@
 #include "fuzz_check.h"
 #include "reader/reader.h"
 #include "reader/reader_selection.h"
-#include "text_output.h"
+#include "provision/text.h"
 
 namespace {
 

@@ -6,8 +6,9 @@
 #include "commands/station.h"
 #include "ledger_options.h"
 #include "on_readers.h"
-#include "profile_file.h"
-#include "reader_settings.h"
+#include "provision/profile_file.h"
+#include "provision/recorded_apply.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 
@@ -42,16 +43,15 @@ public:
         // The ledger is opened before any reader is looked at: one that
         // cannot be used touches none.
         OpenedSession ledger;
-        if (Fault fault = openSession(ledger_, profile_, change, context.io, ledger)) {
+        if (Failure fault = openSession(ledger_, profile_, change, context.io, ledger)) {
             context.io.err << "corvanectl: " << fault.message << '\n';
-            return code(fault.status);
+            return code(fault.problem);
         }
         LedgerSession* session = ledger.session.get();
         // Ctrl-C finishes the setting in flight on the chosen readers; the
         // station stops between readers as before.
         const StopCheck stop = watch_ ? StopCheck{} : takeInterrupts(context);
-        ReaderJob job = session ? recordedSettingsJob(std::move(change), !noVerify_, stop, *session)
-                                : writeSettingsJob(std::move(change), !noVerify_, stop);
+        const ReaderJob job = applyJob(std::move(change), {!noVerify_, stop, session});
         const auto lost = [session] { return session && session->lost; };
         const int status = watch_ ? code(runStation(context, job, includeAttached_, session).firstFailure) : runOnChosen(context, job);
         return lost() ? code(ExitStatus::TransferFailed) : status;

@@ -5,7 +5,8 @@
 #include "command.h"
 #include "hex_input.h"
 #include "on_readers.h"
-#include "settings.h"
+#include "provision/settings.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 
@@ -28,7 +29,7 @@ ReaderOutcome readBlock(Steps& steps)
 {
     ReaderOutcome outcome;
     Reader::DataBlock block{};
-    if ((outcome.fault = steps.read("reading the data block", block, &Reader::readData))) return outcome;
+    if ((outcome.failure = steps.read("reading the data block", block, &Reader::readData))) return outcome;
     outcome.result = {{"data", hexBytes(block, "")}};
     outcome.text = hexBytes(block, "");
     if (const auto text = textIn(block)) {
@@ -42,7 +43,7 @@ ReaderOutcome readBlock(Steps& steps)
 ReaderOutcome writeBlock(Steps& steps, const Reader::DataBlock& block)
 {
     ReaderOutcome outcome;
-    if ((outcome.fault = steps.write("writing the data block", &Reader::writeData, block))) return outcome;
+    if ((outcome.failure = steps.write("writing the data block", &Reader::writeData, block))) return outcome;
     outcome.result = {{"written", true}};
     outcome.text = "data block written\n";
     return outcome;

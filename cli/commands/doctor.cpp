@@ -4,6 +4,7 @@
 
 #include "command.h"
 #include "doctor/doctor.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 

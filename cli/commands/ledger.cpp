@@ -2,7 +2,8 @@
 #include "blank_values.h"
 #include "command.h"
 #include "ledger_command.h"
-#include "settings.h"
+#include "provision/settings.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 

@@ -1,12 +1,13 @@
 // corvanectl list: the attached readers, one a line or as JSON.
 #include <cstring>
 
-#include "access_advice.h"
+#include "provision/access_advice.h"
 #include "command.h"
 #include "on_readers.h"
-#include "reader_choice.h"
-#include "reader_report.h"
-#include "text_output.h"
+#include "provision/reader_choice.h"
+#include "provision/report.h"
+#include "provision/text.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 

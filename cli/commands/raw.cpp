@@ -3,7 +3,8 @@
 #include "hex_input.h"
 #include "number_options.h"
 #include "on_readers.h"
-#include "settings.h"
+#include "provision/settings.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 
@@ -17,7 +18,7 @@ constexpr size_t kLargestReport = 33;
 ReaderOutcome sendReport(Steps& steps, const std::vector<uint8_t>& report)
 {
     ReaderOutcome outcome;
-    if ((outcome.fault = steps.write("sending the report", &Reader::sendReport, std::span(report))))
+    if ((outcome.failure = steps.write("sending the report", &Reader::sendReport, std::span(report))))
         return outcome;
     outcome.result = {{"sent", hexBytes(report, "")}};
     outcome.text = "sent\n";
@@ -28,7 +29,7 @@ ReaderOutcome fetchReport(Steps& steps, uint8_t reportId)
 {
     ReaderOutcome outcome;
     std::vector<uint8_t> report;
-    if ((outcome.fault = steps.read("reading a report", report, &Reader::fetchReport, reportId))) return outcome;
+    if ((outcome.failure = steps.read("reading a report", report, &Reader::fetchReport, reportId))) return outcome;
     outcome.result = {{"report", hexBytes(report, "")}};
     outcome.text = hexBytes(report) + "\n";
     return outcome;

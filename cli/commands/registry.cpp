@@ -1,6 +1,7 @@
 #include "commands/registry.h"
 
 #include "commands/command_list.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 

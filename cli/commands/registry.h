@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "command.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 

@@ -9,9 +9,9 @@
 #include "command.h"
 #include "desktop_layout.h"
 #include "number_options.h"
+#include "on_readers.h"
 #include "provision/card_scan.h"
-#include "reader_choice.h"
-#include "text_output.h"
+#include "provision/text.h"
 
 namespace corvanectl {
 namespace {
@@ -101,20 +101,14 @@ private:
     unsigned cards_ = 0;
 };
 
-// A failure of the provisioning library as corvanectl says it.
-Fault faultFrom(const provision::Failure& failure)
-{
-    return Fault{ExitStatus(provision::statusNumber(failure.problem)), failure.message};
-}
-
 }  // namespace
 
-std::variant<provision::Keymap, Fault> scanKeymap(const ScanOptions& options)
+std::variant<provision::Keymap, Failure> scanKeymap(const ScanOptions& options)
 {
     if (!options.layout && !options.variant && options.askDesktop)
         if (auto keymap = desktopKeymap()) return std::move(*keymap);
     auto keymap = provision::keymapFor({options.layout, options.variant, options.systemRoot});
-    if (const auto* failure = std::get_if<provision::Failure>(&keymap)) return faultFrom(*failure);
+    if (auto* failure = std::get_if<Failure>(&keymap)) return std::move(*failure);
     return std::move(std::get<provision::Keymap>(keymap));
 }
 
@@ -122,11 +116,11 @@ int scanCards(reader::platform::HidPlatform& hid, const reader::ReaderInfo& read
               const provision::Keymap& keymap, const ScanOptions& options, Streams& io, FrameLog* log)
 {
     ScanOutput output(reader, keymap, options.json, io, log);
-    const provision::Failure failure =
+    const Failure failure =
         provision::scanCards(hid, reader, keymap, {options.count, options.timeoutSeconds, io.stopFd}, output);
     if (failure) {
         io.err << "corvanectl: " << failure.message << '\n';
-        return code(faultFrom(failure).status);
+        return code(failure.problem);
     }
     if (!options.json) io.err << output.cards() << " card(s) read.\n";
     return code(ExitStatus::Success);
@@ -167,14 +161,14 @@ public:
         options.json = context.options.json;
         // The layout is checked before any reader is looked at.
         auto keymap = scanKeymap(options);
-        if (const Fault* fault = std::get_if<Fault>(&keymap)) {
+        if (const Failure* fault = std::get_if<Failure>(&keymap)) {
             context.io.err << "corvanectl: " << fault->message << '\n';
-            return code(fault->status);
+            return code(fault->problem);
         }
         std::vector<ReaderInfo> chosen;
-        if (Fault fault = chooseReaders(context, chosen, Several::OnlyOne)) {
+        if (Failure fault = chooseReaders(context, chosen, provision::Several::OnlyOne)) {
             context.io.err << "corvanectl: " << fault.message << '\n';
-            return code(fault.status);
+            return code(fault.problem);
         }
         return scanCards(context.hid, chosen.front(), std::get<provision::Keymap>(keymap), options, context.io,
                          context.log);

@@ -13,8 +13,8 @@
 
 #include "application.h"
 #include "exit_status.h"
-#include "frame_log.h"
 #include "provision/card_text.h"
+#include "provision/frame_log.h"
 #include "reader/reader.h"
 
 namespace corvanectl {
@@ -34,7 +34,7 @@ struct ScanOptions {
 // The keymap the cards are read under: --layout/--variant, else the
 // desktop session's, else the system's, else US. A fault (bad input) for
 // a layout or variant XKB does not know.
-std::variant<provision::Keymap, Fault> scanKeymap(const ScanOptions& options);
+std::variant<provision::Keymap, Failure> scanKeymap(const ScanOptions& options);
 
 // Scans cards on the keyboard interface of a chosen reader until --count
 // cards, --timeout, or io.stopFd (Ctrl-C, SIGTERM); returns the exit status.

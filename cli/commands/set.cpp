@@ -3,7 +3,8 @@
 #include "command.h"
 #include "interrupts.h"
 #include "on_readers.h"
-#include "reader_settings.h"
+#include "provision/apply.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 

@@ -2,8 +2,9 @@
 // the older command set reports.
 #include "command.h"
 #include "on_readers.h"
-#include "reader_settings.h"
-#include "text_output.h"
+#include "provision/apply.h"
+#include "provision/text.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 
@@ -21,18 +22,18 @@ struct OlderSettings {
     Reader::DataBlock block{};
 };
 
-Fault readOlderSettings(Steps& steps, OlderSettings& settings)
+Failure readOlderSettings(Steps& steps, OlderSettings& settings)
 {
     std::vector<uint8_t> version;
-    if (Fault fault = steps.read("reading the LF version", version, &Reader::lfVersion)) return fault;
+    if (Failure fault = steps.read("reading the LF version", version, &Reader::lfVersion)) return fault;
     settings.version = versionText(version);
-    if (Fault fault = steps.read("reading the LF ID format", settings.idFormat, &Reader::lfIdFormat))
+    if (Failure fault = steps.read("reading the LF ID format", settings.idFormat, &Reader::lfIdFormat))
         return fault;
-    if (Fault fault = steps.read("reading the LF IC format", settings.icFormat, &Reader::lfIcFormat))
+    if (Failure fault = steps.read("reading the LF IC format", settings.icFormat, &Reader::lfIcFormat))
         return fault;
-    if (Fault fault = steps.read("reading the LF IC2 format", settings.ic7Format, &Reader::lfIc7Format))
+    if (Failure fault = steps.read("reading the LF IC2 format", settings.ic7Format, &Reader::lfIc7Format))
         return fault;
-    if (Fault fault = steps.read("reading the LF mode", settings.mode, &Reader::lfMode)) return fault;
+    if (Failure fault = steps.read("reading the LF mode", settings.mode, &Reader::lfMode)) return fault;
     return steps.read("reading the data block", settings.block, &Reader::readData);
 }
 
@@ -74,13 +75,13 @@ ReaderOutcome show(Steps& steps, bool withOlder)
     ReaderOutcome outcome;
     Settings settings;
     std::string version;
-    if ((outcome.fault = readSettings(steps, settings, version))) return outcome;
+    if ((outcome.failure = readSettings(steps, settings, version))) return outcome;
     outcome.result = {{"version", version}};
     outcome.result.update(toJson(settings));
     outcome.text = describe(settings, version);
     if (withOlder) {
         OlderSettings older;
-        if ((outcome.fault = readOlderSettings(steps, older))) return outcome;
+        if ((outcome.failure = readOlderSettings(steps, older))) return outcome;
         addOlder(outcome, older);
     }
     return outcome;

@@ -15,13 +15,14 @@
 #include <system_error>
 #include <thread>
 
-#include "access_advice.h"
+#include "provision/access_advice.h"
 #include "doctor/host_state.h"
 #include "progress_display.h"
-#include "reader_list.h"
-#include "reader_report.h"
-#include "text_output.h"
+#include "provision/reader_list.h"
+#include "provision/report.h"
+#include "provision/text.h"
 #include "time_stamp.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 
@@ -49,7 +50,7 @@ ReaderOutcome configureArrived(Context& context, const ReaderInfo& arrived, cons
 {
     if (!arrived.accessible && arrived.whyNot && arrived.whyNot->failure == reader::Failure::Gone) {
         ReaderOutcome outcome;
-        outcome.fault = {ExitStatus::TransferFailed,
+        outcome.failure = {Problem::TransferFailed,
                          arrived.node + ": the reader went away before it could be configured"};
         return outcome;
     }
@@ -264,14 +265,14 @@ private:
         bool firstInaccessible = false;
         {
             std::lock_guard lock(mutex_);
-            ++(outcome.fault ? summary_.failed : summary_.configured);
-            if (outcome.fault && summary_.firstFailure == ExitStatus::Success)
-                summary_.firstFailure = outcome.fault.status;
+            ++(outcome.failure ? summary_.failed : summary_.configured);
+            if (outcome.failure && summary_.firstFailure == ExitStatus::Success)
+                summary_.firstFailure = exitStatusOf(outcome.failure.problem);
             // A reader the station cannot open gets a short line; how to grant
             // access comes once, at the end, for all of them.
-            if (outcome.fault.status == ExitStatus::NoAccess) {
+            if (outcome.failure.problem == Problem::NoAccess) {
                 inaccessible_.push_back(reader);
-                outcome.fault.message = notAccessible(reader);
+                outcome.failure.message = notAccessible(reader);
                 firstInaccessible = inaccessible_.size() == 1;
             }
         }
@@ -284,7 +285,7 @@ private:
             writeJson(json);  // no live lines with JSON
         } else {
             finishLine(arrival, readerName(reader) + ": " +
-                                    (outcome.fault ? "failed: " + oneLine(outcome.fault.message)
+                                    (outcome.failure ? "failed: " + oneLine(outcome.failure.message)
                                                    : outcome.text.substr(0, outcome.text.find('\n'))));
             if (!hint.empty()) writeLine(context_.io.out, hint);
         }

@@ -5,8 +5,9 @@
 #include <functional>
 
 #include "command.h"
-#include "operations.h"
-#include "recorded_apply.h"
+#include "provision/steps.h"
+#include "provision/recorded_apply.h"
+#include "exit_status.h"
 
 namespace corvanectl {
 

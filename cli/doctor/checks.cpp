@@ -13,8 +13,8 @@
 #include "node_access.h"
 #include "reader/reader.h"
 #include "reader/vocabulary.h"
-#include "reader_list.h"
-#include "text_output.h"
+#include "provision/reader_list.h"
+#include "provision/text.h"
 #include "udev_rules.h"
 #include "usb_tree.h"
 
@@ -350,11 +350,11 @@ CheckResult checkVersion(const Host& host, Findings& found)
         reader::Result<std::vector<uint8_t>> version =
             opened ? opened->version() : reader::Result<std::vector<uint8_t>>(opened.error());
         if (!version) {
-            const Fault fault = faultOf(version.error(), info.node, "asking for its version");
+            const Failure fault = failureOf(version.error(), info.node, "asking for its version");
             return failed(id, title, fault.message,
                           "Unplug the reader and plug it in again; `corvanectl -v show` shows the "
                           "frames it exchanges.",
-                          fault.status);
+                          exitStatusOf(fault.problem));
         }
         answers.push_back(info.node + ": version " +
                           printable(std::string(version->begin(), version->end())));

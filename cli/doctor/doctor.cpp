@@ -1,7 +1,7 @@
 #include "doctor.h"
 
 #include "report.h"
-#include "text_output.h"
+#include "provision/text.h"
 
 namespace corvanectl::doctor {
 

@@ -1,5 +1,9 @@
 #include "provision/problem.h"
 
+#include <cstring>
+
+#include "provision/access_advice.h"
+
 namespace provision {
 
 const char* problemWord(Problem problem)
@@ -32,6 +36,42 @@ int statusNumber(Problem problem)
     case Problem::LedgerLost: return 5;
     }
     return 5;
+}
+
+Failure failureOf(const reader::Error& error, const std::string& node, const std::string& what)
+{
+    switch (error.failure) {
+    case reader::Failure::NoDeviceList:
+    case reader::Failure::NoReader:
+        return {Problem::NoReader, "no reader attached"};
+    case reader::Failure::NotFound:
+        return {Problem::NoReader, error.describe()};
+    case reader::Failure::AccessDenied:
+    case reader::Failure::OpenFailed: {
+        reader::ReaderInfo reader;
+        reader.node = node;
+        reader.whyNot = error;
+        return {Problem::NoAccess, node + ": " + notAccessible(reader)};
+    }
+    case reader::Failure::Gone:
+        return {Problem::TransferFailed, node + ": the reader went away while " + what};
+    case reader::Failure::TransferFailed:
+    case reader::Failure::OutOfMemory:
+        return {Problem::TransferFailed,
+                node + ": " + reader::reasonOf(error.failure) + " while " + what +
+                    (error.systemError ? std::string(" (") + std::strerror(error.systemError) + ")"
+                                       : std::string())};
+    case reader::Failure::NoAnswer:
+    case reader::Failure::WrongAnswer:
+    case reader::Failure::Refused:
+        return {Problem::Refused, node + ": the reader refused or answered wrongly when " +
+                                               what + " (" + reader::reasonOf(error.failure) + ")"};
+    case reader::Failure::ArgumentOutOfRange:
+    case reader::Failure::CodeOutOfRange:
+    case reader::Failure::BadArgument:
+        return {Problem::BadInput, node + ": " + error.describe() + " when " + what};
+    }
+    return {Problem::TransferFailed, node + ": " + error.describe()};
 }
 
 }  // namespace provision

@@ -5,7 +5,7 @@
 #include <cstdio>
 
 #include "corvanectl_fixture.h"
-#include "operations.h"
+#include "provision/steps.h"
 #include "terminal_screen.h"
 
 namespace corvanectl::testing {
@@ -623,9 +623,9 @@ TEST_F(CorvanectlTest, AReaderUnpluggedBetweenListingAndOpeningWentAway)
     bench_.unplug(numbers_[0]);
 
     const ReaderOutcome outcome = runOn(*hid, listed.value()[0], ReaderJob{}, nullptr);
-    EXPECT_EQ(outcome.fault.status, ExitStatus::TransferFailed);
-    EXPECT_THAT(outcome.fault.message, HasSubstr("went away"));
-    EXPECT_THAT(outcome.fault.message, Not(HasSubstr("udev rule")));
+    EXPECT_EQ(outcome.failure.problem, Problem::TransferFailed);
+    EXPECT_THAT(outcome.failure.message, HasSubstr("went away"));
+    EXPECT_THAT(outcome.failure.message, Not(HasSubstr("udev rule")));
 }
 
 TEST_F(CorvanectlTest, HelpAndVersion)

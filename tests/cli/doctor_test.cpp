@@ -137,7 +137,7 @@ protected:
 
 // One fault on a healthy host; the check that must fail first, and what it
 // must say.
-struct Fault {
+struct Failure {
     const char* name;
     std::function<void(DoctorTest&)> plant;
     const char* check;
@@ -147,9 +147,9 @@ struct Fault {
     bool denied = false;  // no node opens
 };
 
-class DoctorFaultTest : public DoctorTest, public ::testing::WithParamInterface<Fault> {};
+class DoctorFaultTest : public DoctorTest, public ::testing::WithParamInterface<Failure> {};
 
-void PrintTo(const Fault& fault, std::ostream* out)
+void PrintTo(const Failure& fault, std::ostream* out)
 {
     *out << fault.name;
 }
@@ -162,7 +162,7 @@ void removeAll(const fs::path& path)
 // The first reader's feature interface on the bench.
 constexpr char kInterface[] = "/sys/devices/pci0000:00/0000:00:14.0/usb1/1-1/1-1:1.0";
 
-const Fault kFaults[] = {
+const Failure kFaults[] = {
     {"NoUsbDevice", [](DoctorTest&) {}, "usb_device",
      "no USB device with the reader's ids (ffff:0035) is attached", "Plug the reader in", 2},
     {"UsbDeviceWithoutHidrawNode",
@@ -275,7 +275,7 @@ const Fault kFaults[] = {
 
 TEST_P(DoctorFaultTest, TheCheckOfThePlantedFaultFailsWithItsFixAndStatus)
 {
-    const Fault& fault = GetParam();
+    const Failure& fault = GetParam();
     fault.plant(*this);
     DeniedPlatform denied;
     const std::vector<CheckResult> results = check(fault.denied ? &denied : nullptr);

@@ -23,7 +23,7 @@
 
 #include "case_name.h"
 #include "fake_platform.h"
-#include "reader_list.h"
+#include "provision/reader_list.h"
 #include "commands/scan.h"
 #include "evdev_keyboard.h"
 #include "provision/card_scan.h"
@@ -95,8 +95,8 @@ Scanned ScanTest::scan(ScanOptions options, size_t position, int stopFd)
     options.systemRoot = "/nonexistent";
     Scanned scanned;
     auto keymap = scanKeymap(options);
-    if (auto* fault = std::get_if<Fault>(&keymap)) {
-        scanned.status = code(fault->status);
+    if (auto* fault = std::get_if<Failure>(&keymap)) {
+        scanned.status = code(fault->problem);
         scanned.err = fault->message;
         return scanned;
     }
@@ -622,9 +622,9 @@ TEST(ScanLayoutChoice, ALayoutTheSystemNamesButXkbDoesNotKnowIsBadInput)
     options.systemRoot = root.string();
     const auto keymap = scanKeymap(options);
     std::filesystem::remove_all(root);
-    ASSERT_TRUE(std::holds_alternative<Fault>(keymap));
-    EXPECT_EQ(std::get<Fault>(keymap).status, ExitStatus::BadInput);
-    EXPECT_EQ(std::get<Fault>(keymap).message,
+    ASSERT_TRUE(std::holds_alternative<Failure>(keymap));
+    EXPECT_EQ(std::get<Failure>(keymap).problem, Problem::BadInput);
+    EXPECT_EQ(std::get<Failure>(keymap).message,
               "/etc/default/keyboard names the layout 'zz', which XKB does not know; give one with --layout");
 }
 

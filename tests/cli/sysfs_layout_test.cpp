@@ -7,7 +7,7 @@
 #include <fstream>
 
 #include "corvanectl_fixture.h"
-#include "operations.h"
+#include "provision/steps.h"
 #include "report_descriptors.h"
 
 namespace corvanectl::testing {
@@ -132,8 +132,8 @@ TEST_F(SysfsLayoutTest, AReaderGoneIsGoneThoughItsNodeNameCameBackForAnother)
     ASSERT_NE(other, first.path);
 
     const ReaderOutcome outcome = runOn(*hid, first, ReaderJob{}, nullptr);
-    EXPECT_EQ(outcome.fault.status, ExitStatus::TransferFailed);
-    EXPECT_EQ(outcome.fault.message, "/dev/hidraw0: the reader went away while opening it");
+    EXPECT_EQ(outcome.failure.problem, Problem::TransferFailed);
+    EXPECT_EQ(outcome.failure.message, "/dev/hidraw0: the reader went away while opening it");
     // The other reader is the one listed now.
     const auto now = attachedReaders(*hid, nullptr);
     ASSERT_TRUE(now.ok());

@@ -39,4 +39,9 @@ struct Failure {
     explicit operator bool() const { return problem != Problem::None; }
 };
 
+// The Failure for an error of the core while doing `what` ("setting the
+// mode") on the reader at `node`. A reader that cannot be opened gets its
+// reason only; the advice on access is given once, apart.
+Failure failureOf(const reader::Error& error, const std::string& node, const std::string& what);
+
 }  // namespace provision

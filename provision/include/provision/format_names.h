@@ -10,7 +10,7 @@
 
 #include "reader/vocabulary.h"
 
-namespace corvanectl {
+namespace provision {
 
 using reader::FormatList;
 
@@ -40,4 +40,4 @@ std::vector<std::string> formatNames(FormatList list);
 // another table; empty when none has it.
 std::string listHolding(FormatList except, std::string_view name);
 
-}  // namespace corvanectl
+}  // namespace provision

@@ -6,9 +6,9 @@
 
 #include <filesystem>
 
-#include "access_advice.h"
+#include "provision/access_advice.h"
 
-namespace corvanectl {
+namespace provision {
 namespace {
 
 using ::testing::HasSubstr;
@@ -105,4 +105,4 @@ TEST(AccessAdvice, SaysWhatToDoForWhereTheRuleIs)
 }
 
 }  // namespace
-}  // namespace corvanectl
+}  // namespace provision

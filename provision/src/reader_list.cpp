@@ -1,10 +1,10 @@
-#include "reader_list.h"
+#include "provision/reader_list.h"
 
-namespace corvanectl {
+namespace provision {
 
 int openErrorOf(const ReaderInfo& reader)
 {
     return reader.whyNot ? reader.whyNot->systemError : 0;
 }
 
-}  // namespace corvanectl
+}  // namespace provision

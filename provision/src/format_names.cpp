@@ -1,8 +1,8 @@
-#include "format_names.h"
+#include "provision/format_names.h"
 
 #include <charconv>
 
-namespace corvanectl {
+namespace provision {
 
 namespace {
 
@@ -55,4 +55,4 @@ std::string listHolding(FormatList except, std::string_view name)
     return {};
 }
 
-}  // namespace corvanectl
+}  // namespace provision

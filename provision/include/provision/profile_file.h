@@ -5,10 +5,10 @@
 #include <istream>
 #include <string>
 
-namespace corvanectl {
+namespace provision {
 
 // The text of the profile at path ("-": standard input); InputError when it
 // cannot be read or is too large to be one.
 std::string readProfile(const std::string& path, std::istream& in);
 
-}  // namespace corvanectl
+}  // namespace provision

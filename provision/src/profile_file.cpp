@@ -1,4 +1,4 @@
-#include "profile_file.h"
+#include "provision/profile_file.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -7,9 +7,9 @@
 #include <cerrno>
 #include <cstring>
 
-#include "settings.h"
+#include "provision/settings.h"
 
-namespace corvanectl {
+namespace provision {
 
 namespace {
 
@@ -70,4 +70,4 @@ std::string readProfile(const std::string& path, std::istream& in)
     return readProfileFile(path);
 }
 
-}  // namespace corvanectl
+}  // namespace provision

@@ -1,13 +1,12 @@
-#include "reader_choice.h"
+#include "provision/reader_choice.h"
 
 #include <optional>
 
-#include "on_readers.h"
-#include "reader_report.h"
-#include "text_output.h"
-#include "verbose_observer.h"
+#include "provision/report.h"
+#include "provision/text.h"
+#include "provision/verbose_observer.h"
 
-namespace corvanectl {
+namespace provision {
 
 reader::Result<std::vector<ReaderInfo>> listAttached(reader::platform::HidPlatform& hid, FrameLog* log)
 {
@@ -18,15 +17,15 @@ reader::Result<std::vector<ReaderInfo>> listAttached(reader::platform::HidPlatfo
 
 namespace {
 
-Fault chooseNamed(const std::vector<ReaderInfo>& readers, const std::string& text,
+Failure chooseNamed(const std::vector<ReaderInfo>& readers, const std::string& text,
                   std::vector<ReaderInfo>& chosen)
 {
     const auto reader = findReader(readers, text);
     if (!reader && readersMatching(readers, text).size() > 1)
-        return {ExitStatus::NoneChosen,
+        return {Problem::Ambiguous,
                 "'" + printable(text) + "' fits several readers; choose one by its node (`corvanectl list`)"};
     if (!reader)
-        return {ExitStatus::NoReader, "no reader matches '" + printable(text) +
+        return {Problem::NoReader, "no reader matches '" + printable(text) +
                                           "' (give a position, node, sysfs path or serial "
                                           "from `corvanectl list`)"};
     chosen = {*reader};
@@ -35,21 +34,22 @@ Fault chooseNamed(const std::vector<ReaderInfo>& readers, const std::string& tex
 
 }  // namespace
 
-Fault chooseReaders(const Context& context, std::vector<ReaderInfo>& chosen, Several several)
+Failure chooseReaders(reader::platform::HidPlatform& hid, const ReaderChoice& choice, FrameLog* log,
+                      std::vector<ReaderInfo>& chosen, Several several)
 {
-    const auto listed = listAttached(context.hid, context.log);
-    if (!listed) return faultOf(listed.error(), "", "listing the readers");
+    const auto listed = listAttached(hid, log);
+    if (!listed) return failureOf(listed.error(), "", "listing the readers");
     const std::vector<ReaderInfo>& readers = listed.value();
-    if (context.options.readerGiven) return chooseNamed(readers, context.options.reader, chosen);
-    if (readers.empty()) return {ExitStatus::NoReader, std::string("no reader attached; ") + kNoReaderHint};
-    if (context.options.all || readers.size() == 1) {
+    if (choice.selector) return chooseNamed(readers, *choice.selector, chosen);
+    if (readers.empty()) return {Problem::NoReader, std::string("no reader attached; ") + kNoReaderHint};
+    if (choice.all || readers.size() == 1) {
         chosen = readers;
         return {};
     }
     std::string message = std::to_string(readers.size()) + " readers are attached; choose one with --reader" +
                           (several == Several::OneOrAll ? " or all with --all:" : ":");
     for (const ReaderInfo& reader : readers) message += "\n  " + listLine(reader);
-    return {ExitStatus::NoneChosen, message};
+    return {Problem::Ambiguous, message};
 }
 
-}  // namespace corvanectl
+}  // namespace provision

@@ -4,10 +4,10 @@
 
 #include <string>
 
-#include "frame_log.h"
+#include "provision/frame_log.h"
 #include "reader/observer.h"
 
-namespace corvanectl {
+namespace provision {
 
 class VerboseObserver final : public reader::Observer {
 public:
@@ -22,4 +22,4 @@ private:
     std::string name_;
 };
 
-}  // namespace corvanectl
+}  // namespace provision

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "operations.h"
-#include "settings.h"
+#include "provision/steps.h"
+#include "provision/settings.h"
 
-namespace corvanectl {
+namespace provision {
 
 // The reader's version bytes as text, up to the first zero.
 std::string versionText(const std::vector<uint8_t>& bytes);
@@ -17,23 +17,23 @@ std::string versionText(const std::vector<uint8_t>& bytes);
 // Whether the command is to stop (Ctrl-C); asked before each setting.
 using StopCheck = std::function<bool()>;
 
-Fault readSettings(Steps& steps, Settings& settings, std::string& version);
+Failure readSettings(Steps& steps, Settings& settings, std::string& version);
 // Writes the change, one setting after the other, into `written` as each
 // is written; stops before the next setting once stop says so.
-Fault writeSettings(Steps& steps, const Settings& change, const StopCheck& stop, Settings& written);
-// Reads back what the change sets and compares; a Fault when they differ.
+Failure writeSettings(Steps& steps, const Settings& change, const StopCheck& stop, Settings& written);
+// Reads back what the change sets and compares; a Failure when they differ.
 // readBack, when given, receives what was read.
-Fault verifySettings(Steps& steps, const Settings& change, Settings* readBack = nullptr);
+Failure verifySettings(Steps& steps, const Settings& change, Settings* readBack = nullptr);
 
 // Writes the change and, when verify, reads back what was written (into
 // readBack when given). Stopped midway, it fails with Interrupted, naming
 // what was written and what was not. writtenAfter names what the caller
 // writes once the settings are in (the data block): it is among what was
 // not written, and a stop that comes after the last setting stops before it.
-Fault applySettings(Steps& steps, const Settings& change, bool verify, const StopCheck& stop,
+Failure applySettings(Steps& steps, const Settings& change, bool verify, const StopCheck& stop,
                     Settings* readBack = nullptr, const std::string& writtenAfter = "");
 
 // applySettings as a job for one reader.
 ReaderJob writeSettingsJob(Settings change, bool verify, StopCheck stop = {});
 
-}  // namespace corvanectl
+}  // namespace provision

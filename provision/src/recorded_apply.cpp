@@ -1,29 +1,41 @@
-#include "recorded_apply.h"
+#include "provision/recorded_apply.h"
+
+#include <unistd.h>
+
+#include <climits>
 
 #include "asset_number.h"
-#include "reader_settings.h"
+#include "provision/apply.h"
 #include "sha256.h"
-#include "text_output.h"
+#include "provision/text.h"
 
-namespace corvanectl {
+namespace provision {
 
 namespace {
 
 using reader::Reader;
 
-Fault lostLedger(LedgerSession& session, const std::string& what, const ledger::Error& error)
+// The default station name: this machine's.
+std::string hostName()
 {
-    session.lost = true;
-    return {ExitStatus::TransferFailed, what + ": the ledger stopped taking rows: " + error.message};
+    char name[HOST_NAME_MAX + 1] = {};
+    if (gethostname(name, sizeof name - 1) != 0 || !name[0]) return "station";
+    return name;
 }
 
-// Writes the data block and reads it back; a Fault when they differ.
-Fault writeVerifiedBlock(Steps& steps, const Reader::DataBlock& block)
+Failure lostLedger(LedgerSession& session, const std::string& what, const ledger::Error& error)
 {
-    if (Fault fault = steps.write("writing the data block", &Reader::writeData, block)) return fault;
+    session.lost = true;
+    return {Problem::LedgerLost, what + ": the ledger stopped taking rows: " + error.message};
+}
+
+// Writes the data block and reads it back; a Failure when they differ.
+Failure writeVerifiedBlock(Steps& steps, const Reader::DataBlock& block)
+{
+    if (Failure failure = steps.write("writing the data block", &Reader::writeData, block)) return failure;
     Reader::DataBlock held{};
-    if (Fault fault = steps.read("reading the data block", held, &Reader::readData)) return fault;
-    if (held != block) return {ExitStatus::ReaderRefused, steps.node() + ": the data block read back differs"};
+    if (Failure failure = steps.read("reading the data block", held, &Reader::readData)) return failure;
+    if (held != block) return {Problem::Refused, steps.node() + ": the data block read back differs"};
     return {};
 }
 
@@ -41,13 +53,13 @@ ReaderOutcome configure(Steps& steps, const Settings& change, bool verify, const
 {
     ReaderOutcome outcome;
     std::vector<uint8_t> version;
-    if ((outcome.fault = steps.read("reading the version", version, &Reader::version))) return outcome;
+    if ((outcome.failure = steps.read("reading the version", version, &Reader::version))) return outcome;
     completion.firmware = versionText(version);
     Settings readBack;
-    outcome.fault = applySettings(steps, change, verify, stop, &readBack, numbering ? "the data block" : "");
+    outcome.failure = applySettings(steps, change, verify, stop, &readBack, numbering ? "the data block" : "");
     if (!readBack.empty()) completion.settings = toJson(readBack).dump();
-    if (outcome.fault) return outcome;
-    if (numbering && (outcome.fault = writeVerifiedBlock(steps, ledger::assetBlockOf(numbering->number))))
+    if (outcome.failure) return outcome;
+    if (numbering && (outcome.failure = writeVerifiedBlock(steps, ledger::assetBlockOf(numbering->number))))
         return outcome;
     outcome.result = {{"configured", true}, {"verified", verify}};
     outcome.text = verify ? "configured and verified" : "configured";
@@ -66,27 +78,47 @@ ReaderOutcome configure(Steps& steps, const Settings& change, bool verify, const
 
 }  // namespace
 
-Fault openLedger(const std::string& locator, std::unique_ptr<ledger::Ledger>& opened, std::ostream& err)
+Failure openLedger(const std::string& locator, std::unique_ptr<ledger::Ledger>& opened, std::ostream& err)
 {
     const auto tell = [&err](const std::string& text) { err << "corvanectl: " << printable(text) << '\n' << std::flush; };
     auto ledger = ledger::Ledger::open(locator, ledger::Access::Write, std::chrono::system_clock::now, ledger::kLockWait,
                                        tell);
-    if (!ledger) return {ExitStatus::BadInput, "--ledger: " + ledger.error().message};
+    if (!ledger) return {Problem::BadInput, "--ledger: " + ledger.error().message};
     opened = std::move(ledger.value());
     return {};
 }
 
 std::string profileHash(const Settings& profile) { return ledger::sha256Hex(toJson(profile).dump()); }
 
-Fault reportInterrupted(LedgerSession& session, std::ostream& err)
+Failure reportInterrupted(LedgerSession& session, std::ostream& err)
 {
     const auto left = session.ledger.takeInterrupted(session.station);
-    if (!left) return {ExitStatus::BadInput, "--ledger: " + left.error().message};
+    if (!left) return {Problem::BadInput, "--ledger: " + left.error().message};
     for (const ledger::Row& row : left.value())
         err << "corvanectl: ledger: serial " << printable(row.attempt.serial.empty() ? "-" : row.attempt.serial)
             << " (usb " << printable(row.attempt.usbPath) << "), started " << row.startedAt << " by station "
             << printable(row.station) << ", was interrupted: its configuration is unknown\n";
     return {};
+}
+
+Failure openSession(const LedgerRequest& request, const Settings& profile, std::ostream& err,
+                    LedgerNotice reconnectNotice, OpenedSession& opened)
+{
+    if (request.locator.empty()) return {};
+    if (Failure failure = openLedger(request.locator, opened.ledger, err)) return failure;
+    const std::string station = request.station.empty() ? hostName() : request.station;
+    // Before the rows it left are taken as interrupted: under a name
+    // another station runs with, they are that station's readers in hand.
+    if (ledger::Status taken = opened.ledger->claimStation(station))
+        return {Problem::BadInput, "--station: " + taken->message +
+                                       (request.station.empty() ? " (the default name, this host's)" : "") +
+                                       "; give each station on one ledger a name of its own with --station"};
+    opened.session.reset(new LedgerSession{*opened.ledger, station, request.profileName, profileHash(profile),
+                                           request.once, request.assetStart});
+    opened.session->reconnect.patience = request.reconnectWait;
+    opened.session->reconnect.notice = std::move(reconnectNotice);
+    opened.ledger->setReconnect(opened.session->reconnect);
+    return reportInterrupted(*opened.session, err);
 }
 
 ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, LedgerSession& session)
@@ -95,8 +127,7 @@ ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, Ledg
         ReaderOutcome outcome;
         const ReaderInfo& reader = steps.reader().info();
         if (session.lost) {
-            outcome.fault = {ExitStatus::TransferFailed,
-                             steps.node() + ": not configured: the ledger stopped taking rows"};
+            outcome.failure = {Problem::LedgerLost, steps.node() + ": not configured: the ledger stopped taking rows"};
             return outcome;
         }
         const ledger::Attempt attempt{reader.serial.value_or(""), reader.usbPath, session.profileName,
@@ -104,13 +135,13 @@ ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, Ledg
         if (session.once && !attempt.serial.empty()) {
             const auto held = session.ledger.holdsConfigured(attempt.serial, attempt.profileSha256);
             if (!held) {
-                outcome.fault = lostLedger(session, steps.node() + ": not configured", held.error());
+                outcome.failure = lostLedger(session, steps.node() + ": not configured", held.error());
                 return outcome;
             }
             if (*held) {
                 if (ledger::Status failed = session.ledger.recordSkipped(session.station, attempt,
                                                                          {ledger::Outcome::AlreadyProvisioned}))
-                    outcome.fault = lostLedger(session, steps.node() + ": left alone", *failed);
+                    outcome.failure = lostLedger(session, steps.node() + ": left alone", *failed);
                 outcome.result = {{"already_provisioned", true}};
                 outcome.text = "already provisioned\n";
                 return outcome;
@@ -124,8 +155,8 @@ ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, Ledg
             const auto number = session.ledger.takeAssetNumber(*session.assetStart);
             if (!number) {
                 session.lost = true;
-                outcome.fault = {ExitStatus::TransferFailed,
-                                 steps.node() + ": not configured, no row written: " + number.error().message};
+                outcome.failure = {Problem::LedgerLost,
+                                   steps.node() + ": not configured, no row written: " + number.error().message};
                 return outcome;
             }
             numbering = Numbering{*number, std::nullopt};
@@ -133,7 +164,7 @@ ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, Ledg
             if (!attempt.serial.empty()) {
                 const auto held = session.ledger.assetNumberOf(attempt.serial);
                 if (!held) {
-                    outcome.fault = lostLedger(session, steps.node() + ": not configured", held.error());
+                    outcome.failure = lostLedger(session, steps.node() + ": not configured", held.error());
                     return outcome;
                 }
                 numbering->replaced = *held;
@@ -143,30 +174,37 @@ ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, Ledg
         // The row is on record before the first request reaches the reader.
         const auto row = session.ledger.start(session.station, attempt);
         if (!row) {
-            outcome.fault = lostLedger(session, steps.node() + ": not configured", row.error());
+            outcome.failure = lostLedger(session, steps.node() + ": not configured", row.error());
             return outcome;
         }
         ledger::Completion completion;
         outcome = configure(steps, change, verify, stop, numbering, completion);
         // No serial, no history: it may have been configured before.
-        if (session.once && attempt.serial.empty() && !outcome.fault) {
+        if (session.once && attempt.serial.empty() && !outcome.failure) {
             outcome.result["recognised"] = false;
             outcome.text.insert(outcome.text.size() - 1,
                                 "; it has no serial, so --once cannot tell whether it was configured before");
         }
-        if (outcome.fault) {
-            completion.outcome = outcome.fault.status == ExitStatus::Interrupted ? ledger::Outcome::Interrupted
+        if (outcome.failure) {
+            completion.outcome = outcome.failure.problem == Problem::Interrupted ? ledger::Outcome::Interrupted
                                                                                   : ledger::Outcome::Failed;
-            completion.error = outcome.fault.message;
-            completion.exitStatus = code(outcome.fault.status);
+            completion.error = outcome.failure.message;
+            completion.exitStatus = statusNumber(outcome.failure.problem);
         }
         if (ledger::Status failed = session.ledger.finish(*row, completion)) {
-            const std::string done = outcome.fault ? "failed" : "configured";
-            outcome.fault =
+            const std::string done = outcome.failure ? "failed" : "configured";
+            outcome.failure =
                 lostLedger(session, steps.node() + ": " + done + ", but its row stays \"started\"", *failed);
         }
         return outcome;
     };
 }
 
-}  // namespace corvanectl
+ReaderJob applyJob(Settings change, ApplyOptions options)
+{
+    if (options.ledger)
+        return recordedSettingsJob(std::move(change), options.verify, std::move(options.stop), *options.ledger);
+    return writeSettingsJob(std::move(change), options.verify, std::move(options.stop));
+}
+
+}  // namespace provision

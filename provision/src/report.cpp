@@ -1,11 +1,11 @@
-#include "reader_report.h"
+#include "provision/report.h"
 
 #include <cstdio>
 
-#include "access_advice.h"
-#include "text_output.h"
+#include "provision/access_advice.h"
+#include "provision/text.h"
 
-namespace corvanectl {
+namespace provision {
 
 std::string readerName(const ReaderInfo& reader)
 {
@@ -26,13 +26,13 @@ nlohmann::json outcomeJson(const ReaderInfo& reader, const ReaderOutcome& outcom
 {
     nlohmann::json json = {{"path", reader.node},
                            {"serial", reader.serial ? nlohmann::json(*reader.serial) : nlohmann::json()},
-                           {"ok", !outcome.fault},
-                           {"exit_status", code(outcome.fault.status)}};
-    if (outcome.fault)
-        json["error"] = outcome.fault.message;
+                           {"ok", !outcome.failure},
+                           {"exit_status", statusNumber(outcome.failure.problem)}};
+    if (outcome.failure)
+        json["error"] = outcome.failure.message;
     else
         json["result"] = outcome.result;
     return json;
 }
 
-}  // namespace corvanectl
+}  // namespace provision

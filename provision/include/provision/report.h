@@ -7,9 +7,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "operations.h"
+#include "provision/steps.h"
 
-namespace corvanectl {
+namespace provision {
 
 // "/dev/hidraw3 (serial SN1)", or the node alone when it has no serial.
 std::string readerName(const ReaderInfo& reader);
@@ -19,4 +19,4 @@ std::string listLine(const ReaderInfo& reader);
 
 nlohmann::json outcomeJson(const ReaderInfo& reader, const ReaderOutcome& outcome);
 
-}  // namespace corvanectl
+}  // namespace provision

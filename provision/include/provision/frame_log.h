@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-namespace corvanectl {
+namespace provision {
 
 class FrameLog {
 public:
@@ -26,4 +26,4 @@ private:
 
 std::string hexBytes(std::span<const uint8_t> bytes, const char* separator = " ");
 
-}  // namespace corvanectl
+}  // namespace provision

@@ -5,11 +5,11 @@
 #include <cstddef>
 #include <functional>
 
-namespace corvanectl {
+namespace provision {
 
 // Calls work(0) ... work(count - 1) in parallel. A reader whose thread
 // cannot be started (the process's thread limit) runs on this thread once
 // the others are under way.
 void runInParallel(size_t count, const std::function<void(size_t)>& work);
 
-}  // namespace corvanectl
+}  // namespace provision

@@ -1,10 +1,10 @@
-#include "frame_log.h"
+#include "provision/frame_log.h"
 
 #include <chrono>
 #include <cstdio>
 #include <ctime>
 
-namespace corvanectl {
+namespace provision {
 
 std::string hexBytes(std::span<const uint8_t> bytes, const char* separator)
 {
@@ -42,4 +42,4 @@ void FrameLog::line(const std::string& reader, const std::string& text)
     out_ << full << ' ' << reader << ": " << text << '\n' << std::flush;
 }
 
-}  // namespace corvanectl
+}  // namespace provision

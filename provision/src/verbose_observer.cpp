@@ -1,8 +1,8 @@
-#include "verbose_observer.h"
+#include "provision/verbose_observer.h"
 
 #include "reader/event_text.h"
 
-namespace corvanectl {
+namespace provision {
 
 void VerboseObserver::search(const reader::SearchEvent& event)
 {
@@ -24,4 +24,4 @@ void VerboseObserver::transfer(const reader::TransferEvent& event)
     }
 }
 
-}  // namespace corvanectl
+}  // namespace provision

@@ -9,15 +9,15 @@
 
 #include <nlohmann/json.hpp>
 
-#include "exit_status.h"
-#include "frame_log.h"
+#include "provision/problem.h"
+#include "provision/frame_log.h"
 #include "reader/reader.h"
-#include "reader_list.h"
+#include "provision/reader_list.h"
 
-namespace corvanectl {
+namespace provision {
 
 struct ReaderOutcome {
-    Fault fault;
+    Failure failure;
     nlohmann::json result;  // what --json prints on success
     std::string text;       // what people read on success, lines ending in '\n'
 };
@@ -27,7 +27,7 @@ struct ReaderOutcome {
 using StepNotice = std::function<void(const std::string& step)>;
 
 // The steps of a command on one open reader: each is named to the caller (a
-// progress display) before it runs, and the core's answer becomes a Fault
+// progress display) before it runs, and the core's answer becomes a Failure
 // that says what was being done.
 class Steps {
 public:
@@ -38,22 +38,22 @@ public:
 
     // Runs a getter of the reader and takes its value.
     template <typename T, typename Getter, typename... Args>
-    Fault read(const std::string& what, T& into, Getter getter, Args&&... args)
+    Failure read(const std::string& what, T& into, Getter getter, Args&&... args)
     {
         announce(what);
         auto result = std::invoke(getter, reader_, std::forward<Args>(args)...);
-        if (!result) return faultOf(result.error(), node(), what);
+        if (!result) return failureOf(result.error(), node(), what);
         into = std::move(result.value());
         return {};
     }
 
     // Runs a setter of the reader.
     template <typename Setter, typename... Args>
-    Fault write(const std::string& what, Setter setter, Args&&... args)
+    Failure write(const std::string& what, Setter setter, Args&&... args)
     {
         announce(what);
         const reader::Status status = std::invoke(setter, reader_, std::forward<Args>(args)...);
-        return status ? faultOf(*status, node(), what) : Fault{};
+        return status ? failureOf(*status, node(), what) : Failure{};
     }
 
     void announce(const std::string& what)
@@ -74,4 +74,4 @@ using ReaderJob = std::function<ReaderOutcome(Steps& steps)>;
 ReaderOutcome runOn(reader::platform::HidPlatform& hid, const ReaderInfo& reader, const ReaderJob& job,
                     FrameLog* log, const StepNotice& notice = {});
 
-}  // namespace corvanectl
+}  // namespace provision

@@ -12,9 +12,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "format_names.h"
+#include "provision/format_names.h"
 
-namespace corvanectl {
+namespace provision {
 
 struct Settings {
     std::optional<std::vector<uint8_t>> idFormats;
@@ -50,4 +50,4 @@ Settings settingsFromJson(const nlohmann::json& profile);
 // The settings' keys as `show --json` prints them.
 nlohmann::json toJson(const Settings& settings);
 
-}  // namespace corvanectl
+}  // namespace provision

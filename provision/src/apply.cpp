@@ -1,8 +1,8 @@
-#include "reader_settings.h"
+#include "provision/apply.h"
 
 #include <algorithm>
 
-namespace corvanectl {
+namespace provision {
 
 namespace {
 
@@ -19,7 +19,7 @@ const char* listName(FormatList list)
     return "";
 }
 
-Fault readFormats(Steps& steps, FormatList list, std::vector<uint8_t>& codes)
+Failure readFormats(Steps& steps, FormatList list, std::vector<uint8_t>& codes)
 {
     const auto getter = list == FormatList::Id   ? &Reader::idFormats
                         : list == FormatList::Ic ? &Reader::icFormats
@@ -27,7 +27,7 @@ Fault readFormats(Steps& steps, FormatList list, std::vector<uint8_t>& codes)
     return steps.read(std::string("reading ") + listName(list), codes, getter);
 }
 
-Fault writeFormats(Steps& steps, FormatList list, const std::vector<uint8_t>& codes)
+Failure writeFormats(Steps& steps, FormatList list, const std::vector<uint8_t>& codes)
 {
     const auto setter = list == FormatList::Id   ? &Reader::setIdFormats
                         : list == FormatList::Ic ? &Reader::setIcFormats
@@ -69,50 +69,50 @@ std::string versionText(const std::vector<uint8_t>& bytes)
     return std::string(bytes.begin(), std::find(bytes.begin(), bytes.end(), uint8_t(0)));
 }
 
-Fault readSettings(Steps& steps, Settings& settings, std::string& version)
+Failure readSettings(Steps& steps, Settings& settings, std::string& version)
 {
     std::vector<uint8_t> versionBytes;
-    if (Fault fault = steps.read("reading the version", versionBytes, &Reader::version)) return fault;
+    if (Failure failure = steps.read("reading the version", versionBytes, &Reader::version)) return failure;
     version = versionText(versionBytes);
     for (FormatList list : kLists) {
         std::vector<uint8_t> codes;
-        if (Fault fault = readFormats(steps, list, codes)) return fault;
+        if (Failure failure = readFormats(steps, list, codes)) return failure;
         settings.formats(list) = codes;
     }
     uint8_t enter = 0;
-    if (Fault fault = steps.read("reading the prefix", enter, &Reader::enter)) return fault;
+    if (Failure failure = steps.read("reading the prefix", enter, &Reader::enter)) return failure;
     settings.prefix = reader::prefix::isOn(enter);
     uint8_t mode = 0;
-    if (Fault fault = steps.read("reading the mode", mode, &Reader::mode)) return fault;
+    if (Failure failure = steps.read("reading the mode", mode, &Reader::mode)) return failure;
     settings.mode = mode;
     return {};
 }
 
-Fault writeSettings(Steps& steps, const Settings& change, const StopCheck& stop, Settings& written)
+Failure writeSettings(Steps& steps, const Settings& change, const StopCheck& stop, Settings& written)
 {
     const auto stopping = [&] { return stop && stop(); };
     for (FormatList list : kLists)
         if (const auto& codes = change.formats(list)) {
             if (stopping()) return {};
-            if (Fault fault = writeFormats(steps, list, *codes)) return fault;
+            if (Failure failure = writeFormats(steps, list, *codes)) return failure;
             written.formats(list) = codes;
         }
     if (change.prefix) {
         if (stopping()) return {};
-        if (Fault fault = steps.write("setting the prefix", &Reader::setEnter,
+        if (Failure failure = steps.write("setting the prefix", &Reader::setEnter,
                                       reader::prefix::valueOf(*change.prefix)))
-            return fault;
+            return failure;
         written.prefix = change.prefix;
     }
     if (change.mode) {
         if (stopping()) return {};
-        if (Fault fault = steps.write("setting the mode", &Reader::setMode, *change.mode)) return fault;
+        if (Failure failure = steps.write("setting the mode", &Reader::setMode, *change.mode)) return failure;
         written.mode = change.mode;
     }
     return {};
 }
 
-Fault verifySettings(Steps& steps, const Settings& change, Settings* readBack)
+Failure verifySettings(Steps& steps, const Settings& change, Settings* readBack)
 {
     Settings ignored;
     Settings& got = readBack ? *readBack : ignored;
@@ -121,48 +121,48 @@ Fault verifySettings(Steps& steps, const Settings& change, Settings* readBack)
         const auto& wanted = change.formats(list);
         if (!wanted) continue;
         std::vector<uint8_t> held;
-        if (Fault fault = readFormats(steps, list, held)) return fault;
+        if (Failure failure = readFormats(steps, list, held)) return failure;
         got.formats(list) = held;
         if (held != *wanted)
-            return {ExitStatus::ReaderRefused, node + ": " + info(list).jsonKey + " read back differ from those set"};
+            return {Problem::Refused, node + ": " + info(list).jsonKey + " read back differ from those set"};
     }
     if (change.prefix) {
         uint8_t held = 0;
-        if (Fault fault = steps.read("reading the prefix", held, &Reader::enter)) return fault;
+        if (Failure failure = steps.read("reading the prefix", held, &Reader::enter)) return failure;
         got.prefix = reader::prefix::isOn(held);
         if (reader::prefix::isOn(held) != *change.prefix)
-            return {ExitStatus::ReaderRefused, node + ": the prefix read back differs"};
+            return {Problem::Refused, node + ": the prefix read back differs"};
     }
     if (change.mode) {
         uint8_t held = 0;
-        if (Fault fault = steps.read("reading the mode", held, &Reader::mode)) return fault;
+        if (Failure failure = steps.read("reading the mode", held, &Reader::mode)) return failure;
         got.mode = held;
         if (held != *change.mode)
-            return {ExitStatus::ReaderRefused, node + ": the mode read back differs"};
+            return {Problem::Refused, node + ": the mode read back differs"};
     }
     return {};
 }
 
-Fault applySettings(Steps& steps, const Settings& change, bool verify, const StopCheck& stop, Settings* readBack,
+Failure applySettings(Steps& steps, const Settings& change, bool verify, const StopCheck& stop, Settings* readBack,
                     const std::string& writtenAfter)
 {
     Settings written;
     // A reader pulled out or failing midway says what it holds of the
     // change, as a stop does.
-    if (Fault fault = writeSettings(steps, change, stop, written)) {
-        fault.message += "; " + whatWasWritten(written, change, false, writtenAfter);
-        return fault;
+    if (Failure failure = writeSettings(steps, change, stop, written)) {
+        failure.message += "; " + whatWasWritten(written, change, false, writtenAfter);
+        return failure;
     }
     if (verify)
-        if (Fault fault = verifySettings(steps, written, readBack)) {
-            if (fault.status == ExitStatus::TransferFailed) {
-                fault.message += "; " + namesOf(written) + " written, not all read back";
-                if (!writtenAfter.empty()) fault.message += "; " + writtenAfter + " not written";
+        if (Failure failure = verifySettings(steps, written, readBack)) {
+            if (failure.problem == Problem::TransferFailed) {
+                failure.message += "; " + namesOf(written) + " written, not all read back";
+                if (!writtenAfter.empty()) failure.message += "; " + writtenAfter + " not written";
             }
-            return fault;
+            return failure;
         }
     if (written != change || (!writtenAfter.empty() && stop && stop()))
-        return {ExitStatus::Interrupted,
+        return {Problem::Interrupted,
                 steps.node() + ": stopped; " + whatWasWritten(written, change, verify, writtenAfter)};
     return {};
 }
@@ -171,11 +171,11 @@ ReaderJob writeSettingsJob(Settings change, bool verify, StopCheck stop)
 {
     return [change = std::move(change), verify, stop = std::move(stop)](Steps& steps) {
         ReaderOutcome outcome;
-        if ((outcome.fault = applySettings(steps, change, verify, stop))) return outcome;
+        if ((outcome.failure = applySettings(steps, change, verify, stop))) return outcome;
         outcome.result = {{"configured", true}, {"verified", verify}};
         outcome.text = verify ? "configured and verified\n" : "configured\n";
         return outcome;
     };
 }
 
-}  // namespace corvanectl
+}  // namespace provision

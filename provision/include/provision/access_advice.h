@@ -9,7 +9,7 @@
 
 #include "reader/reader.h"
 
-namespace corvanectl {
+namespace provision {
 
 // Why a listed reader cannot be opened, in a few words: "permission
 // denied", "no such file or directory".
@@ -50,4 +50,4 @@ std::string accessAdvice();
 // not be opened: which ones, and how to grant access.
 std::string accessAdviceOnce(const std::vector<reader::ReaderInfo>& readers);
 
-}  // namespace corvanectl
+}  // namespace provision

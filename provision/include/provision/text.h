@@ -7,7 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-namespace corvanectl {
+namespace provision {
 
 // Control characters and bytes that are not UTF-8 become \xNN escapes, so
 // a reader cannot move the cursor, clear the screen or retitle the window.
@@ -22,4 +22,4 @@ std::string oneLine(std::string_view text, std::string_view separator = " ");
 // refused (nlohmann's default throws); control characters are escaped by JSON.
 std::string jsonText(const nlohmann::json& value, int indent = -1);
 
-}  // namespace corvanectl
+}  // namespace provision

@@ -5,7 +5,7 @@
 #include "reader/reader.h"
 #include "reader/reader_selection.h"
 
-namespace corvanectl {
+namespace provision {
 
 using reader::ReaderInfo;
 using reader::attachedReaders;
@@ -15,4 +15,4 @@ using reader::readersMatching;
 // The system error behind a reader that cannot be opened (0: none known).
 int openErrorOf(const ReaderInfo& reader);
 
-}  // namespace corvanectl
+}  // namespace provision

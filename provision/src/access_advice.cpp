@@ -1,4 +1,4 @@
-#include "access_advice.h"
+#include "provision/access_advice.h"
 
 #include <unistd.h>
 
@@ -19,7 +19,7 @@
 #define CORVANECTL_UDEV_RULE_NAME "70-rfid-reader.rules"
 #endif
 
-namespace corvanectl {
+namespace provision {
 
 namespace {
 
@@ -97,4 +97,4 @@ std::string accessAdviceOnce(const std::vector<reader::ReaderInfo>& readers)
     return nodes + " cannot be opened for reading and writing. " + accessAdvice();
 }
 
-}  // namespace corvanectl
+}  // namespace provision

@@ -1,9 +1,9 @@
-#include "settings.h"
+#include "provision/settings.h"
 
 #include <algorithm>
 #include <set>
 
-namespace corvanectl {
+namespace provision {
 
 namespace {
 
@@ -75,7 +75,7 @@ std::string placeOf(std::string_view text, size_t byte)
     return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-// The parser's account of the fault without its codes and place: from
+// The parser's account of the failure without its codes and place: from
 // "[json.exception.parse_error.101] parse error at line 3, column 12: syntax
 // error while parsing object separator - unexpected boolean literal;
 // expected ':'" the part after the dash.
@@ -244,4 +244,4 @@ nlohmann::json toJson(const Settings& settings)
     return json;
 }
 
-}  // namespace corvanectl
+}  // namespace provision

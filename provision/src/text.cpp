@@ -1,10 +1,10 @@
-#include "text_output.h"
+#include "provision/text.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
 
-namespace corvanectl {
+namespace provision {
 
 namespace {
 
@@ -90,4 +90,4 @@ std::string jsonText(const nlohmann::json& value, int indent)
     return value.dump(indent, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
-}  // namespace corvanectl
+}  // namespace provision

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "text_output.h"
+#include "provision/text.h"
 
-namespace corvanectl {
+namespace provision {
 namespace {
 
 struct PrintableCase {
@@ -52,4 +52,4 @@ TEST(JsonText, ReplacesWhatIsNotUtf8InsteadOfThrowing)
 }
 
 }  // namespace
-}  // namespace corvanectl
+}  // namespace provision

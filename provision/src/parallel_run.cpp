@@ -1,10 +1,10 @@
-#include "parallel_run.h"
+#include "provision/parallel_run.h"
 
 #include <system_error>
 #include <thread>
 #include <vector>
 
-namespace corvanectl {
+namespace provision {
 
 void runInParallel(size_t count, const std::function<void(size_t)>& work)
 {
@@ -21,4 +21,4 @@ void runInParallel(size_t count, const std::function<void(size_t)>& work)
     for (std::thread& thread : threads) thread.join();
 }
 
-}  // namespace corvanectl
+}  // namespace provision

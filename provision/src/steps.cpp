@@ -1,18 +1,18 @@
-#include "operations.h"
+#include "provision/steps.h"
 
 #include <optional>
 
-#include "access_advice.h"
-#include "verbose_observer.h"
+#include "provision/access_advice.h"
+#include "provision/verbose_observer.h"
 
-namespace corvanectl {
+namespace provision {
 
 ReaderOutcome runOn(reader::platform::HidPlatform& hid, const ReaderInfo& info, const ReaderJob& job,
                     FrameLog* log, const StepNotice& notice)
 {
     ReaderOutcome outcome;
     if (!info.accessible) {
-        outcome.fault = {ExitStatus::NoAccess, info.node + ": " + notAccessible(info)};
+        outcome.failure = {Problem::NoAccess, info.node + ": " + notAccessible(info)};
         return outcome;
     }
     if (notice) notice("opening");
@@ -20,7 +20,7 @@ ReaderOutcome runOn(reader::platform::HidPlatform& hid, const ReaderInfo& info, 
     if (log) observer.emplace(*log, info.node);
     auto opened = reader::openListed(hid, info, observer ? &*observer : nullptr);
     if (!opened) {
-        outcome.fault = faultOf(opened.error(), info.node, "opening it");
+        outcome.failure = failureOf(opened.error(), info.node, "opening it");
         return outcome;
     }
     if (!job) return outcome;
@@ -28,4 +28,4 @@ ReaderOutcome runOn(reader::platform::HidPlatform& hid, const ReaderInfo& info, 
     return job(steps);
 }
 
-}  // namespace corvanectl
+}  // namespace provision
