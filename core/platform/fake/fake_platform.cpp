@@ -77,7 +77,7 @@ public:
                          [](const FakeKeyEvent& a, const FakeKeyEvent& b) { return a.atMs < b.atMs; });
         if (goneAtMs_)
             events_.erase(std::find_if(events_.begin(), events_.end(),
-                                       [&](const FakeKeyEvent& e) { return e.atMs >= *goneAtMs_; }),
+                                       [&](const FakeKeyEvent& e) { return e.atMs > *goneAtMs_; }),
                           events_.end());
         ++hid_.keyboards_;  // under the platform's lock, taken by openKeyboard()
     }

@@ -67,8 +67,8 @@ struct FakeInterface {
     // moves the clock on to the next event's time, and receiving takes
     // every event whose time has come.
     std::vector<FakeKeyEvent> keyboardEvents;
-    // Set: the keyboard interface goes away at this time; events from then
-    // on never arrive.
+    // Set: the keyboard interface goes away at this time, after the events
+    // of that time; later events never arrive.
     std::optional<uint64_t> keyboardGoneAtMs;
     Status keyboardOpenFails;  // opening the keyboard interface fails with it
     Status keyboardTakeFails;  // taking it exclusively fails with it
