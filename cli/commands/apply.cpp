@@ -4,8 +4,8 @@
 #include "command.h"
 #include "interrupts.h"
 #include "commands/station.h"
-#include "ledger_options.h"
-#include "on_readers.h"
+#include "options/ledger_options.h"
+#include "output/on_readers.h"
 #include "provision/profile_file.h"
 #include "provision/recorded_apply.h"
 #include "exit_status.h"
@@ -54,7 +54,7 @@ public:
         const ReaderJob job = applyJob(std::move(change), {!noVerify_, stop, session});
         const auto lost = [session] { return session && session->lost; };
         const int status = watch_ ? code(runStation(context, job, includeAttached_, session).firstFailure) : runOnChosen(context, job);
-        return lost() ? code(ExitStatus::TransferFailed) : status;
+        return lost() ? code(Problem::LedgerLost) : status;
     }
 
 private:

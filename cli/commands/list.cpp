@@ -3,7 +3,7 @@
 
 #include "provision/access_advice.h"
 #include "command.h"
-#include "on_readers.h"
+#include "output/on_readers.h"
 #include "provision/reader_choice.h"
 #include "provision/report.h"
 #include "provision/text.h"

@@ -7,9 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "command.h"
-#include "desktop_layout.h"
-#include "number_options.h"
-#include "on_readers.h"
+#include "options/desktop_layout.h"
+#include "options/number_options.h"
+#include "output/on_readers.h"
 #include "provision/card_scan.h"
 #include "provision/text.h"
 

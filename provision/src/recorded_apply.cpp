@@ -190,6 +190,7 @@ ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, Ledg
                                                                                   : ledger::Outcome::Failed;
             completion.error = outcome.failure.message;
             completion.exitStatus = statusNumber(outcome.failure.problem);
+            completion.problem = problemWord(outcome.failure.problem);
         }
         if (ledger::Status failed = session.ledger.finish(*row, completion)) {
             const std::string done = outcome.failure ? "failed" : "configured";

@@ -97,8 +97,10 @@ TEST_F(LedgerApplyTest, AllSixteenReadersGetARowAndThePulledOneFails)
         if (row.attempt.serial == "SN6") {
             EXPECT_EQ(row.completion.outcome, ledger::Outcome::Failed);
             EXPECT_EQ(row.completion.exitStatus, 5);
+            EXPECT_EQ(row.completion.problem, "transfer_failed");
             EXPECT_FALSE(row.completion.error.empty());
         } else {
+            EXPECT_EQ(row.completion.problem, "");
             EXPECT_EQ(row.completion.outcome, ledger::Outcome::Configured);
             EXPECT_EQ(row.completion.firmware, "VR-1.0.0");
             EXPECT_EQ(nlohmann::json::parse(row.completion.settings),
@@ -788,6 +790,7 @@ TEST_F(LedgerApplyTest, StoppedBeforeAnySettingLeavesAnInterruptedRow)
     EXPECT_EQ(held[0].attempt.serial, "SN-STOP");
     EXPECT_EQ(held[0].completion.outcome, ledger::Outcome::Interrupted);
     EXPECT_EQ(held[0].completion.exitStatus, 130);
+    EXPECT_EQ(held[0].completion.problem, "interrupted");
 }
 
 // ledger list, show and export on both engines: rows written at known times

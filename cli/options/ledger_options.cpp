@@ -1,9 +1,9 @@
-#include "ledger_options.h"
+#include "options/ledger_options.h"
 
 #include <cmath>
 
 #include "asset_number.h"
-#include "number_options.h"
+#include "options/number_options.h"
 #include "exit_status.h"
 
 namespace corvanectl {

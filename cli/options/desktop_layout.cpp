@@ -1,4 +1,4 @@
-#include "desktop_layout.h"
+#include "options/desktop_layout.h"
 
 #include <xcb/xcb.h>
 #include <xkbcommon/xkbcommon-x11.h>
