@@ -89,6 +89,14 @@ public:
         (void)path;
         return Error{Failure::OpenFailed, 0, "no keyboard interface lookup on this host"};
     }
+    // Opens a keyboard interface for its key events, not yet exclusively:
+    // AccessDenied, Gone (it went away since it was found) or OpenFailed
+    // when it cannot be opened. An error where the host cannot.
+    virtual Result<std::unique_ptr<KeyboardInput>> openKeyboard(const KeyboardInterface& keyboard)
+    {
+        (void)keyboard;
+        return Error{Failure::OpenFailed, 0, "no key events from a keyboard interface on this host"};
+    }
 };
 
 }  // namespace reader::platform

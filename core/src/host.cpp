@@ -25,6 +25,12 @@ Result<std::optional<platform::KeyboardInterface>> keyboardInterfaceOf(platform:
     return hid.keyboardInterface(path);
 }
 
+Result<std::unique_ptr<platform::KeyboardInput>> openKeyboard(platform::HidPlatform& hid,
+                                                              const platform::KeyboardInterface& keyboard)
+{
+    return hid.openKeyboard(keyboard);
+}
+
 Status tryOpening(platform::HidPlatform& hid, const std::string& path)
 {
     auto device = hid.open(path);

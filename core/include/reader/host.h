@@ -1,7 +1,8 @@
 // The host as an application sees it: a platform object it holds and
 // passes by reference to the calls over readers (reader/reader.h), and what
 // it asks of the host besides readers: the clock the core waits on,
-// readers coming and going, a reader's keyboard interface. The platform's
+// readers coming and going, a reader's keyboard interface and its key
+// events. The platform's
 // own interface, which the backends fill, is the core's (platform/
 // hid_platform.h); here it is an opaque type.
 #pragma once
@@ -10,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "reader/error.h"
 
@@ -52,6 +54,52 @@ struct KeyboardInterface {
     std::string node;  // "/dev/input/event5"
 };
 
+// One event of a keyboard interface, as the host reports it: a key by its
+// Linux input event code (KEY_1, KEY_ENTER; what the reader's HID usages
+// become), or word that the host dropped events before this one because
+// they were not read in time.
+struct KeyEvent {
+    enum class Kind { Key, Dropped };
+    Kind kind = Kind::Key;
+    uint16_t code = 0;
+    int32_t value = 0;  // 1 pressed, 0 released, 2 repeated (a key held down)
+};
+
+// The key events waiting on a keyboard, and its end after them.
+struct KeyEvents {
+    std::vector<KeyEvent> events;  // in the order typed
+    Status end;                    // Gone once the keyboard went away; nothing comes after
+};
+
+// What ended a wait for key events.
+enum class KeyWait {
+    Keys,     // key events may be waiting (or the keyboard went away): receive them
+    Stopped,  // the stop descriptor polled readable
+    TimeUp,   // the time given passed
+    Woken,    // a signal woke the wait before anything came: wait again
+};
+
+// A keyboard interface opened for its key events; let go (when taken
+// exclusively) and closed when destroyed, however its user ends.
+class KeyboardInput {
+public:
+    virtual ~KeyboardInput() = default;
+    KeyboardInput() = default;
+    KeyboardInput(const KeyboardInput&) = delete;
+    KeyboardInput& operator=(const KeyboardInput&) = delete;
+
+    // Takes the keyboard exclusively, so that its keys reach no other
+    // program (not the window that has the focus): AccessDenied while
+    // another program holds it, Gone, or OpenFailed when it cannot be taken.
+    virtual Status takeExclusively() = 0;
+    // Waits until key events may be waiting, stopDescriptor (-1: none)
+    // polls readable or hung up, or timeoutMs (-1: no bound) passed on the
+    // platform's clock; an error when the host cannot wait.
+    virtual Result<KeyWait> wait(int stopDescriptor, int timeoutMs) = 0;
+    // The events waiting now, without waiting for more.
+    virtual KeyEvents receive() = 0;
+};
+
 }  // namespace reader::platform
 
 namespace reader {
@@ -77,6 +125,12 @@ Result<std::unique_ptr<platform::HotplugWatch>> watchReaders(platform::HidPlatfo
 // cannot tell.
 Result<std::optional<platform::KeyboardInterface>> keyboardInterfaceOf(platform::HidPlatform& hid,
                                                                        const std::string& path);
+
+// Opens a keyboard interface for its key events, not yet exclusively:
+// AccessDenied, Gone (it went away since it was found) or OpenFailed when it
+// cannot be opened; an error where the host cannot.
+Result<std::unique_ptr<platform::KeyboardInput>> openKeyboard(platform::HidPlatform& hid,
+                                                              const platform::KeyboardInterface& keyboard);
 
 // Whether the interface at a device path or node opens for reading and
 // writing (it is closed again at once): Gone, AccessDenied or OpenFailed

@@ -3,8 +3,9 @@
 // report descriptor in sysfs (so looking at an interface needs no access
 // to its node), feature reports from HIDIOCSFEATURE and HIDIOCGFEATURE on
 // the node, readers coming and going from a udev monitor, a reader's
-// keyboard interface from the event devices below its USB device. sysfs is
-// read under a root, "/sys" but for tests.
+// keyboard interface from the event devices below its USB device, and its
+// key events from its evdev node. sysfs is read under a root, "/sys" but
+// for tests.
 //
 // It keeps no state between calls (each listing and each opening reads
 // afresh, the watch makes its own udev context), so any number of threads
@@ -28,6 +29,7 @@ public:
     int closedDeviceError() const override;
     Result<std::unique_ptr<HotplugWatch>> watch() override;
     Result<std::optional<KeyboardInterface>> keyboardInterface(const std::string& path) override;
+    Result<std::unique_ptr<KeyboardInput>> openKeyboard(const KeyboardInterface& keyboard) override;
 
 private:
     void sleep(uint32_t milliseconds) override;
