@@ -23,16 +23,39 @@ std::string quoted(const std::string& text)
     return "\"" + printable(text) + "\"";
 }
 
+// Milliseconds of a time in microseconds, as people read them ("4 ms").
+std::string milliseconds(int64_t us)
+{
+    return std::to_string((us + 500) / 1000) + " ms";
+}
+
+// How the card's keys came, and what a slow or uneven rhythm risks.
+std::string timingText(const provision::CardTiming& timing)
+{
+    std::string text = "; " + std::to_string(timing.keys) + (timing.keys == 1 ? " key, " : " keys, ") +
+                       milliseconds(timing.firstKeyToEnterUs) +
+                       " from the first to Enter, longest gap " + milliseconds(timing.longestGapUs);
+    if (timing.slow())
+        text += " - SLOW: most keys came " + milliseconds(timing.medianGapUs) +
+                " apart (a reader types one every few ms); a remote desktop or a loaded host may drop or "
+                "reorder keystrokes this slow";
+    if (timing.uneven())
+        text += " - UNEVEN: a gap of " + milliseconds(timing.longestGapUs) + " among keys " +
+                milliseconds(timing.medianGapUs) +
+                " apart; a remote desktop or a loaded host may drop keystrokes after such a pause";
+    return text;
+}
+
 // One card as people read it.
 std::string cardLine(const provision::CardText& card, const provision::Keymap& keymap)
 {
     std::string line = "keys " + printable(card.keys) + " Enter; typed under " + keymap.name() + " (" +
                        keymap.source() + "): " + quoted(card.text);
-    if (!card.differs()) return line + " - the same";
+    if (!card.differs()) return line + " - the same" + timingText(card.timing);
     return line + " - DIFFERS: a program on this layout receives " + quoted(card.text) + " instead of " +
            quoted(card.keys) +
            ". Give the input a layout whose number row types digits (us), or have the "
-           "receiving program read it with one";
+           "receiving program read it with one" + timingText(card.timing);
 }
 
 // What a scan shows as it goes: on standard output a line (or a JSON
@@ -76,7 +99,13 @@ public:
                                  {"text", card.text},
                                  {"layout", keymap_.name()},
                                  {"layout_source", keymap_.source()},
-                                 {"differs", card.differs()}})
+                                 {"differs", card.differs()},
+                                 {"key_count", card.timing.keys},
+                                 {"typing_ms", double(card.timing.firstKeyToEnterUs) / 1000},
+                                 {"longest_gap_ms", double(card.timing.longestGapUs) / 1000},
+                                 {"median_gap_ms", double(card.timing.medianGapUs) / 1000},
+                                 {"slow", card.timing.slow()},
+                                 {"uneven", card.timing.uneven()}})
                     << '\n';
         else
             io_.out << cardLine(card, keymap_) << '\n';

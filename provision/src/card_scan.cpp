@@ -25,11 +25,13 @@ std::string systemReason(const reader::Error& error)
 std::string keyboardAccessAdvice(const std::string& node, const reader::Error& error)
 {
     return node + " (the reader's keyboard interface) cannot be opened for reading (" + systemReason(error) +
-           "). The udev rule 70-rfid-reader.rules grants the user at the seat the reader's "
-           "keyboard interface; install it and plug the reader in again:\n"
-           "  sudo cp packaging/70-rfid-reader.rules /etc/udev/rules.d/ && "
+           "). The packaged udev rule leaves it closed: access to it lets every program of the user read the "
+           "card numbers typed. Where scan is used, the package's second rule 71-rfid-reader-keyboard.rules "
+           "grants it to the user at the seat:\n"
+           "  sudo cp /usr/share/rfid-reader/71-rfid-reader-keyboard.rules /etc/udev/rules.d/ && "
            "sudo udevadm control --reload && sudo udevadm trigger\n"
-           "(or run corvanectl scan as root)";
+           "(from the sources: packaging/71-rfid-reader-keyboard.rules; for a group, `corvanectl doctor` gives "
+           "the rule; or run corvanectl scan as root)";
 }
 
 // The keyboard interface of the chosen reader, or why there is none.
@@ -104,7 +106,7 @@ private:
                 decoder_.dropped();
                 continue;
             }
-            const KeyStroke stroke{event.code, event.value};
+            const KeyStroke stroke{event.code, event.value, event.timeUs};
             observer_.keyEvent(stroke);
             const std::optional<CardEnd> end = decoder_.key(stroke);
             if (!end) continue;

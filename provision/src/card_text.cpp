@@ -2,6 +2,7 @@
 
 #include <xkbcommon/xkbcommon.h>
 
+#include <algorithm>
 #include <fstream>
 #include <string_view>
 #include <utility>
@@ -21,6 +22,15 @@ constexpr uint16_t kKeyKeypadEnter = 96;
 bool isEnter(uint16_t code)
 {
     return code == kKeyEnter || code == kKeyKeypadEnter;
+}
+
+// The keys held with others, not typed themselves, by their Linux input
+// event codes: Ctrl, Shift, Alt and Meta on both sides, and Caps Lock.
+constexpr uint16_t kModifierKeys[] = {29, 42, 54, 56, 58, 97, 100, 125, 126};
+
+bool isModifier(uint16_t code)
+{
+    return std::find(std::begin(kModifierKeys), std::end(kModifierKeys), code) != std::end(kModifierKeys);
 }
 
 bool isBlank(char c)
@@ -253,6 +263,24 @@ std::variant<Keymap, Failure> keymapFor(const LayoutChoice& choice)
                    "no keyboard layout can be compiled (are the XKB data, xkb-data, installed?)"};
 }
 
+CardTiming timingOf(const std::vector<KeyStroke>& strokes, int64_t enterUs)
+{
+    std::vector<int64_t> presses;
+    for (const KeyStroke& stroke : strokes)
+        if (stroke.value == kPressed && !isModifier(stroke.code)) presses.push_back(stroke.timeUs);
+    CardTiming timing;
+    timing.keys = unsigned(presses.size());
+    if (presses.empty()) return timing;
+    presses.push_back(enterUs);
+    timing.firstKeyToEnterUs = enterUs - presses.front();
+    std::vector<int64_t> gaps;
+    for (size_t i = 1; i < presses.size(); ++i) gaps.push_back(presses[i] - presses[i - 1]);
+    timing.longestGapUs = *std::max_element(gaps.begin(), gaps.end());
+    std::nth_element(gaps.begin(), gaps.begin() + std::ptrdiff_t(gaps.size() / 2), gaps.end());
+    timing.medianGapUs = gaps[gaps.size() / 2];
+    return timing;
+}
+
 std::optional<CardEnd> CardDecoder::key(const KeyStroke& stroke)
 {
     if (!isEnter(stroke.code)) {
@@ -266,6 +294,7 @@ std::optional<CardEnd> CardDecoder::key(const KeyStroke& stroke)
     } else {
         end.card.keys = us_.textOf(strokes_);
         end.card.text = typed_.textOf(strokes_);
+        end.card.timing = timingOf(strokes_, stroke.timeUs);
     }
     strokes_.clear();
     return end;

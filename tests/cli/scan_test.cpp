@@ -506,7 +506,7 @@ TEST(ScanOpening, AKeyboardNodeThatCannotBeOpenedSaysWhy)
         const char* said;
     } rows[] = {
         {"no permission", locked, code(ExitStatus::NoAccess),
-         "cannot be opened for reading (Permission denied). The udev rule 70-rfid-reader.rules grants"},
+         "cannot be opened for reading (Permission denied). The packaged udev rule leaves it closed"},
         {"gone", (folder / "event9").string(), code(ExitStatus::TransferFailed), "went away before the scan"},
         {"no input device", folder.string(), code(ExitStatus::NoAccess), "cannot be taken exclusively"},
     };

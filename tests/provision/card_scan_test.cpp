@@ -230,11 +230,13 @@ TEST_F(CardScanTest, AKeyboardInterfaceThatCannotBeHadSaysWhy)
     using RF = reader::Failure;
     const std::string advice =
         "/dev/input/event7 (the reader's keyboard interface) cannot be opened for reading (Permission denied). "
-        "The udev rule 70-rfid-reader.rules grants the user at the seat the reader's keyboard interface; install "
-        "it and plug the reader in again:\n"
-        "  sudo cp packaging/70-rfid-reader.rules /etc/udev/rules.d/ && sudo udevadm control --reload && sudo "
-        "udevadm trigger\n"
-        "(or run corvanectl scan as root)";
+        "The packaged udev rule leaves it closed: access to it lets every program of the user read the card "
+        "numbers typed. Where scan is used, the package's second rule 71-rfid-reader-keyboard.rules grants it to "
+        "the user at the seat:\n"
+        "  sudo cp /usr/share/rfid-reader/71-rfid-reader-keyboard.rules /etc/udev/rules.d/ && sudo udevadm "
+        "control --reload && sudo udevadm trigger\n"
+        "(from the sources: packaging/71-rfid-reader-keyboard.rules; for a group, `corvanectl doctor` gives the "
+        "rule; or run corvanectl scan as root)";
     const struct {
         const char* name;
         void (*arrange)(reader::platform::FakeInterface&);

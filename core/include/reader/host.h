@@ -63,6 +63,9 @@ struct KeyEvent {
     Kind kind = Kind::Key;
     uint16_t code = 0;
     int32_t value = 0;  // 1 pressed, 0 released, 2 repeated (a key held down)
+    // When the host stamped it, in microseconds on its own clock: what the
+    // time between two keys is measured by, however late they are read.
+    int64_t timeUs = 0;
 };
 
 // The key events waiting on a keyboard, and its end after them.

@@ -117,8 +117,12 @@ public:
     {
         const std::lock_guard hold(hid_.lock_);
         KeyEvents received;
-        for (; delivered_ < events_.size() && events_[delivered_].atMs <= hid_.now_; ++delivered_)
-            received.events.push_back(events_[delivered_].event);
+        for (; delivered_ < events_.size() && events_[delivered_].atMs <= hid_.now_; ++delivered_) {
+            // Stamped with its time on the virtual clock, as a host stamps events.
+            KeyEvent event = events_[delivered_].event;
+            event.timeUs = int64_t(events_[delivered_].atMs) * 1000;
+            received.events.push_back(event);
+        }
         if (delivered_ == events_.size() && goneAtMs_ && *goneAtMs_ <= hid_.now_)
             received.end = Error{Failure::Gone, kGoneError, node_};
         return received;

@@ -79,7 +79,8 @@ public:
             if (event.type == EV_SYN && event.code == SYN_DROPPED)
                 received.events.push_back({KeyEvent::Kind::Dropped, 0, 0});
             else if (event.type == EV_KEY)
-                received.events.push_back({KeyEvent::Kind::Key, event.code, event.value});
+                received.events.push_back({KeyEvent::Kind::Key, event.code, event.value,
+                                           int64_t(event.input_event_sec) * 1'000'000 + event.input_event_usec});
         }
         pending_.erase(pending_.begin(), pending_.begin() + long(used));
         if (gone) received.end = Error{Failure::Gone, ENODEV, node_};

@@ -39,6 +39,7 @@ std::optional<LayoutName> systemLayout(const std::string& root);
 struct KeyStroke {
     uint16_t code = 0;
     int32_t value = 0;
+    int64_t timeUs = 0;  // when the host stamped it
 };
 
 class Keymap {
@@ -88,10 +89,33 @@ struct LayoutChoice {
 // XKB does not know, named or in the system's files.
 std::variant<Keymap, Failure> keymapFor(const LayoutChoice& choice);
 
+// A card's keys that come slower than a reader types, or with a long gap
+// among quick ones, are what a remote desktop or a loaded host may drop or
+// reorder. A reader types a key every few milliseconds.
+inline constexpr int64_t kSlowMedianGapUs = 30'000;  // slow: keys further apart than this, most of them
+inline constexpr int64_t kUnevenGapUs = 100'000;     // uneven: a gap longer than this,
+inline constexpr int64_t kUnevenTimesMedian = 4;     // and this many times the usual one
+
+// How a card's keys came, by the times the host stamped their presses:
+// the keys before Enter (without Shift and the other modifiers), the time
+// from the first to Enter, and the gaps between two presses, Enter's included.
+struct CardTiming {
+    unsigned keys = 0;
+    int64_t firstKeyToEnterUs = 0;
+    int64_t longestGapUs = 0;
+    int64_t medianGapUs = 0;
+    bool slow() const { return medianGapUs > kSlowMedianGapUs; }
+    bool uneven() const { return longestGapUs > kUnevenGapUs && longestGapUs > kUnevenTimesMedian * medianGapUs; }
+};
+
+// The timing of a card's strokes, ended by Enter pressed at enterUs.
+CardTiming timingOf(const std::vector<KeyStroke>& strokes, int64_t enterUs);
+
 // One card as a program receives it.
 struct CardText {
     std::string keys;  // what the reader typed, as it means it (the keys under US)
     std::string text;  // what they type under the layout in use
+    CardTiming timing;
     bool differs() const { return keys != text; }
 };
 
