@@ -11,6 +11,7 @@
 #include "options/number_options.h"
 #include "output/on_readers.h"
 #include "provision/card_scan.h"
+#include "provision/format_finder.h"
 #include "provision/text.h"
 
 namespace corvanectl {
@@ -130,7 +131,98 @@ private:
     unsigned cards_ = 0;
 };
 
+const char* groupWord(reader::FormatList list)
+{
+    switch (list) {
+    case reader::FormatList::Ic: return "ic";
+    case reader::FormatList::Ic7: return "ic7";
+    case reader::FormatList::Id: break;
+    }
+    return "id";
+}
+
+// What the format finder shows as it goes: on standard error what to tap,
+// on standard output a row per format (or, with --json, one object at the end).
+class FinderOutput final : public provision::FormatFinderObserver {
+public:
+    FinderOutput(const provision::Keymap& keymap, const std::optional<std::string>& expected, bool json, Streams& io)
+        : keymap_(keymap), expected_(expected), json_(json), io_(io)
+    {
+    }
+
+    void tapWanted(std::optional<std::string> format, size_t tried, size_t of) override
+    {
+        if (json_) return;
+        if (!format)
+            io_.err << "Tap the card: its first tap tells its group.\n";
+        else
+            io_.err << "Tap the same card again (format " << *format << ", " << tried + 1 << " of " << of << ").\n";
+        io_.err << std::flush;
+    }
+
+    void tried(const provision::FormatTried& format) override
+    {
+        if (json_) return;
+        if (!headed_)
+            io_.out << "Format          typed under " << keymap_.name() << " (" << keymap_.source() << ")\n";
+        headed_ = true;
+        std::string name = format.name;
+        name.resize(std::max<size_t>(name.size() + 1, 16), ' ');
+        io_.out << name << quoted(format.card.text) << (format.matches ? "  <- the expected text" : "") << '\n'
+                << std::flush;
+    }
+
+    void end(const provision::FoundFormats& table)
+    {
+        if (json_) {
+            nlohmann::json formats = nlohmann::json::array();
+            for (const provision::FormatTried& format : table.formats)
+                formats.push_back({{"format", format.name},
+                                   {"code", format.code},
+                                   {"keys", format.card.keys},
+                                   {"text", format.card.text},
+                                   {"matches", format.matches}});
+            io_.out << jsonText({{"group", table.group ? nlohmann::json(groupWord(*table.group)) : nlohmann::json()},
+                                 {"expected", expected_ ? nlohmann::json(provision::withoutEnter(*expected_))
+                                                        : nlohmann::json()},
+                                 {"layout", keymap_.name()},
+                                 {"formats", formats},
+                                 {"restored", table.restored}})
+                    << '\n';
+        } else if (expected_ && !table.formats.empty()) {
+            std::string matching;
+            for (const provision::FormatTried& format : table.formats)
+                if (format.matches) matching += (matching.empty() ? "" : ", ") + format.name;
+            io_.out << (matching.empty() ? "No format of this card's group types " + quoted(*expected_) + "."
+                                         : quoted(*expected_) + " is typed in: " + matching + ".")
+                    << '\n';
+        }
+        if (table.restored && !json_) io_.err << "The reader's settings are written back as they were.\n";
+        io_.out << std::flush;
+    }
+
+private:
+    const provision::Keymap& keymap_;
+    const std::optional<std::string>& expected_;
+    bool json_;
+    Streams& io_;
+    bool headed_ = false;
+};
+
 }  // namespace
+
+int findFormats(reader::platform::HidPlatform& hid, const reader::ReaderInfo& reader,
+                const provision::Keymap& keymap, const ScanOptions& options,
+                const std::optional<std::string>& expected, Streams& io)
+{
+    FinderOutput output(keymap, expected, options.json, io);
+    provision::FoundFormats table;
+    const Failure failure = provision::findFormats(hid, reader, keymap, expected,
+                                                   {std::nullopt, options.timeoutSeconds, io.stopFd}, output, table);
+    if (failure) io.err << "corvanectl: " << failure.message << '\n';
+    output.end(table);
+    return code(failure.problem);
+}
 
 std::variant<provision::Keymap, Failure> scanKeymap(const ScanOptions& options)
 {
@@ -173,6 +265,10 @@ public:
         scan->add_option("--count", count_, "stop after N cards")
             ->check(wholeNumberIn("--count", 1, std::numeric_limits<unsigned>::max()));
         scan->add_option("--timeout", timeout_, "stop after S seconds")->check(secondsUpTo("--timeout", kLongestScan));
+        findFormat_ = scan->add_option("--find-format", expected_,
+                                       "tap a card once per format of its group and show what each types; "
+                                       "EXPECTED marks the formats that type it")
+                          ->expected(0, 1);
         return scan;
     }
 
@@ -199,6 +295,13 @@ public:
             context.io.err << "corvanectl: " << fault.message << '\n';
             return code(fault.problem);
         }
+        if (findFormat_->count()) {
+            if (count_)
+                throw InputError("--count belongs to a scan; --find-format taps one card per format of its group");
+            const std::optional<std::string> expected = expected_.empty() ? std::nullopt : std::optional(expected_);
+            return findFormats(context.hid, chosen.front(), std::get<provision::Keymap>(keymap), options, expected,
+                               context.io);
+        }
         return scanCards(context.hid, chosen.front(), std::get<provision::Keymap>(keymap), options, context.io,
                          context.log);
     }
@@ -208,6 +311,8 @@ private:
     std::optional<std::string> variant_;
     std::optional<unsigned> count_;
     std::optional<double> timeout_;
+    CLI::Option* findFormat_ = nullptr;
+    std::string expected_;
 };
 
 }  // namespace

@@ -42,4 +42,11 @@ std::variant<provision::Keymap, Failure> scanKeymap(const ScanOptions& options);
 int scanCards(reader::platform::HidPlatform& hid, const reader::ReaderInfo& reader,
               const provision::Keymap& keymap, const ScanOptions& options, Streams& io, FrameLog* log);
 
+// Finds which formats of a card's group type `expected` (none: shows them
+// all), with a card tapped once per format; each tap waits up to --timeout.
+// The reader's settings are written back however it ends; returns the exit status.
+int findFormats(reader::platform::HidPlatform& hid, const reader::ReaderInfo& reader,
+                const provision::Keymap& keymap, const ScanOptions& options,
+                const std::optional<std::string>& expected, Streams& io);
+
 }  // namespace corvanectl
