@@ -29,7 +29,7 @@ ExternalProject_Add(web_site
   CONFIGURE_COMMAND ${web_env} ${CMAKE_COMMAND} -G Ninja -S ${PROJECT_SOURCE_DIR} -B ${web_binary_dir}
     -DCMAKE_TOOLCHAIN_FILE=${web_toolchain} -DCMAKE_BUILD_TYPE=MinSizeRel -DREADER_WERROR=${READER_WERROR}
     -DCMAKE_CXX_COMPILER_LAUNCHER=${CMAKE_CXX_COMPILER_LAUNCHER}
-  BUILD_COMMAND ${web_env} ${CMAKE_COMMAND} --build ${web_binary_dir} --target corvane_web
+  BUILD_COMMAND ${web_env} ${CMAKE_COMMAND} --build ${web_binary_dir} --target web_page
   INSTALL_COMMAND ""
   BUILD_ALWAYS ON)
 

@@ -59,9 +59,13 @@ target_link_options(corvane_web PRIVATE ${web_exceptions}
   -sEXPORTED_RUNTIME_METHODS=ccall -sINCOMING_MODULE_JS_API=readerHid,wasmBinary,locateFile,print,printErr
   -sFILESYSTEM=0 -Oz)
 
-# The page's own files beside the module.
+# The page: the module and the page's own files beside it.
 set(page_files index.html page.css page.mjs core.mjs hid_registry.mjs)
+set(page_copies)
 foreach(file IN LISTS page_files)
-  add_custom_command(TARGET corvane_web POST_BUILD
-    COMMAND ${CMAKE_COMMAND} -E copy_if_different ${CMAKE_CURRENT_SOURCE_DIR}/page/${file} ${site}/${file})
+  add_custom_command(OUTPUT ${site}/${file}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_CURRENT_SOURCE_DIR}/page/${file} ${site}/${file}
+    DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/page/${file})
+  list(APPEND page_copies ${site}/${file})
 endforeach()
+add_custom_target(web_page ALL DEPENDS corvane_web ${page_copies})
