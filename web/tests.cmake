@@ -10,7 +10,9 @@ function(web_skipped_test name reason)
 endfunction()
 
 if(NOT WEB_EMCC OR NOT WEB_NODE)
-  web_skipped_test(web_core "emcc or node not found (scripts/setup test installs emscripten and nodejs)")
+  foreach(name web_core web_page)
+    web_skipped_test(${name} "emcc or node not found (scripts/setup test installs emscripten and nodejs)")
+  endforeach()
   return()
 endif()
 
@@ -35,3 +37,10 @@ ExternalProject_Add(web_site
 
 add_test(NAME web_core COMMAND ${WEB_NODE} --test ${CMAKE_CURRENT_SOURCE_DIR}/tests/core.test.mjs)
 set_tests_properties(web_core PROPERTIES LABELS web ENVIRONMENT "CORVANE_SITE=${WEB_SITE};TZ=UTC")
+
+# The page in headless Chromium under reader-sim; the runner says why and
+# skips where chromium, puppeteer-core or the managed policy folder is
+# missing.
+add_test(NAME web_page COMMAND ${WEB_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/run_page_tests.mjs
+  $<TARGET_FILE:reader-sim> $<TARGET_FILE:corvanectl> ${WEB_SITE} page.test.mjs)
+set_tests_properties(web_page PROPERTIES LABELS web SKIP_RETURN_CODE ${web_skip_status} TIMEOUT 300 PROCESSORS 2)

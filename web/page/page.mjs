@@ -208,11 +208,13 @@ async function main() {
   await page.buildBoxes();
   await page.showSelection();
   page.wire();
+  // Ready for a command: one pressed now runs once the readers are read.
+  document.body.dataset.ready = "true";
   if (navigator.hid) {
     await registry.refresh();
     await page.busy(() => page.listReaders());
   }
-  document.body.dataset.ready = "true";
+  document.body.dataset.readersRead = "true";
 }
 
 main().catch((error) => {
