@@ -1,5 +1,10 @@
 # The page's core in node against a fake reader: the module comes from a
 # nested build with Emscripten's toolchain, under build/web-wasm.
+# The sanitized build leaves them to the default build: its reader-sim
+# would preload sanitized code into Chromium.
+if(READER_SANITIZE)
+  return()
+endif()
 find_program(WEB_EMCC emcc)
 find_program(WEB_NODE node)
 set(web_skip_status 77)

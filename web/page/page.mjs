@@ -210,6 +210,7 @@ async function main() {
   page.wire();
   // Ready for a command: one pressed now runs once the readers are read.
   document.body.dataset.ready = "true";
+  performance.mark("corvane-ready");
   if (navigator.hid) {
     await registry.refresh();
     await page.busy(() => page.listReaders());
