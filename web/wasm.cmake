@@ -18,6 +18,7 @@ add_library(web_parts STATIC
   ${PROJECT_SOURCE_DIR}/tool/model/selection_model.cpp
   ${PROJECT_SOURCE_DIR}/tool/control/reader_commands.cpp
   ${PROJECT_SOURCE_DIR}/tool/control/command_time.cpp
+  ${PROJECT_SOURCE_DIR}/cli/options/hex_input.cpp
   ${PROJECT_SOURCE_DIR}/provision/src/access_advice.cpp
   ${PROJECT_SOURCE_DIR}/provision/src/apply.cpp
   ${PROJECT_SOURCE_DIR}/provision/src/format_names.cpp
@@ -34,6 +35,7 @@ target_include_directories(web_parts PUBLIC
   ${PROJECT_SOURCE_DIR}/tool/model
   ${PROJECT_SOURCE_DIR}/tool/control
   ${PROJECT_SOURCE_DIR}/tool/binding
+  ${PROJECT_SOURCE_DIR}/cli
   ${PROJECT_SOURCE_DIR}/provision/include
   ${web_json_include})
 target_compile_options(web_parts PUBLIC ${web_exceptions})

@@ -30,5 +30,6 @@ export async function startCore(registry, moduleOptions = {}) {
     show: (path) => json("web_show", "string", ["string"], [path]),
     apply: (path, profile) => json("web_apply", "string", ["string", "string"], [path, profile]),
     readData: (path) => json("web_read_data", "string", ["string"], [path]),
+    writeData: (path, hex) => json("web_write_data", "string", ["string", "string"], [path, hex]),
   };
 }

@@ -152,7 +152,15 @@ class Page {
     const path = this.chosenPath();
     if (!path) return this.message("Connect a reader first.");
     const read = await this.core.readData(path);
-    $("data-block").textContent = read.ok ? read.result.data : read.message;
+    if (read.ok) $("data-block").value = read.result.data;
+    $("data-outcome").textContent = read.ok ? "Data block read." : read.message;
+  }
+
+  async writeData() {
+    const path = this.chosenPath();
+    if (!path) return this.message("Connect a reader first.");
+    const written = await this.core.writeData(path, $("data-block").value);
+    $("data-outcome").textContent = written.ok ? "Data block written." : written.message;
   }
 
   wire() {
@@ -171,6 +179,7 @@ class Page {
     });
     press("read-back", () => this.readBack());
     press("read-data", () => this.readData());
+    press("write-data", () => this.writeData());
     press("save-profile", () => this.saveProfile());
     $("load-profile").addEventListener("change", (event) => {
       const [file] = event.target.files;

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core_libraries.h"
+#include "options/hex_input.h"
 #include "page_bridge.h"
 #include "provision/apply.h"
 #include "provision/format_names.h"
@@ -213,6 +214,26 @@ EMSCRIPTEN_KEEPALIVE const char* web_read_data(const char* path)
         if ((outcome.failure = steps.read("reading the data block", block, &reader::Reader::readData)))
             return outcome;
         outcome.result = {{"data", provision::hexBytes(block, "")}};
+        return outcome;
+    }));
+}
+
+// The data block written from hex, as `corvanectl data write` takes it.
+EMSCRIPTEN_KEEPALIVE const char* web_write_data(const char* path, const char* hex)
+{
+    reader::Reader::DataBlock block{};
+    try {
+        const std::vector<uint8_t> bytes = corvanectl::parseHex(hex, "the data block");
+        if (bytes.size() != block.size())
+            throw provision::InputError("the data block: " + std::to_string(bytes.size()) +
+                                        " bytes given; it takes exactly 20");
+        std::copy(bytes.begin(), bytes.end(), block.begin());
+    } catch (const std::exception& refusal) {
+        return hand(failureJson({provision::Problem::BadInput, refusal.what()}));
+    }
+    return hand(onReader(path, [&](provision::Steps& steps) {
+        provision::ReaderOutcome outcome;
+        outcome.failure = steps.write("writing the data block", &reader::Reader::writeData, block);
         return outcome;
     }));
 }

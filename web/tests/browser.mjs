@@ -73,9 +73,14 @@ export async function startBrowser(site) {
   };
 }
 
-// What reader N (as corvanectl list numbers them) holds.
+// corvanectl's JSON answer on reader N (as corvanectl list numbers them).
+export function corvanectl(position, ...command) {
+  return JSON.parse(execFileSync(process.env.CORVANECTL, ["--reader", String(position), ...command, "--json"], { encoding: "utf8" }));
+}
+
+// What reader N holds.
 export function holds(position) {
-  return JSON.parse(execFileSync(process.env.CORVANECTL, ["--reader", String(position), "show", "--json"], { encoding: "utf8" }));
+  return corvanectl(position, "show");
 }
 
 // A line for reader-sim's control FIFO: "plug", "pull 2".

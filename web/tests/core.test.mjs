@@ -160,6 +160,18 @@ test("the data block is read through the older command set", async () => {
   assert.deepEqual(reader.sent, [request(0x12)]);
 });
 
+test("the data block is written from hex through the older command set; 19 bytes are refused unsent", async () => {
+  const reader = new FakeReader();
+  const { core } = await openPage([reader]);
+  const block = Array.from({ length: 20 }, (_, i) => 0xa0 + i);
+  assert.deepEqual(await core.writeData("webhid:1", "a0a1a2a3a4 a5a6a7a8a9aaabacadaeafb0b1b2b3"), { ok: true, result: null });
+  assert.deepEqual(reader.settings.block, block);
+  assert.deepEqual(reader.sent, [request(0x11, block)]);
+  const refused = await core.writeData("webhid:1", "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2");
+  assert.deepEqual(refused, { ok: false, problem: "bad_input", message: "the data block: 19 bytes given; it takes exactly 20" });
+  assert.equal(reader.sent.length, 1);
+});
+
 test("with two readers the commands go to the chosen one, numbered as every program numbers them", async () => {
   const first = new FakeReader();
   const second = new FakeReader();

@@ -76,6 +76,10 @@ export class FakeReader {
     };
     const padded = (bytes) => [...bytes, ...new Array(33).fill(0)].slice(0, 33);
     if (code === 0x12) this.report = padded(frame(0x92, s.block));
+    else if (code === 0x11) {
+      s.block = payload;
+      this.report = padded(frame(0x91, []));
+    }
     else if (newer[code]) this.report = padded([1, ...newer[code]()]);
     else this.report = padded([]);
   }

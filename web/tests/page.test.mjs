@@ -8,7 +8,7 @@ import { existsSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 
-import { control, holds, logCount, logLines, press, startBrowser, tick } from "./browser.mjs";
+import { control, corvanectl, holds, logCount, logLines, press, startBrowser, tick } from "./browser.mjs";
 
 let browser;
 let page;
@@ -114,6 +114,19 @@ test("a profile file is applied and read back; Save profile writes what the read
   await page.waitForFunction(() => document.getElementById("profile-outcome").textContent.includes("saved"));
   for (let i = 0; i < 100 && !existsSync(saved); ++i) await new Promise((resolve) => setTimeout(resolve, 50));
   assert.deepEqual(JSON.parse(readFileSync(saved, "utf8")), holds(chosen));
+});
+
+test("the data block is written from its hex field and read back into it", async () => {
+  const hex = "00112233445566778899aabbccddeeff01020304";
+  await page.$eval("#data-block", (field) => (field.value = ""));
+  await page.type("#data-block", hex);
+  await press(page, "Write data block");
+  await page.waitForFunction(() => document.getElementById("data-outcome").textContent === "Data block written.");
+  assert.equal(corvanectl(chosen, "data", "read").data, hex);
+  await page.$eval("#data-block", (field) => (field.value = ""));
+  await press(page, "Read data block");
+  await page.waitForFunction(() => document.getElementById("data-outcome").textContent === "Data block read.");
+  assert.equal(await page.$eval("#data-block", (field) => field.value), hex);
 });
 
 test("with two readers the commands go to the one chosen in the list", async () => {
