@@ -112,6 +112,19 @@ TEST(RefusedConnectionString, APairRightAfterAQuotedValueIsMaskedToo)
     EXPECT_EQ(ledger::masked("host='db'password=s3cret dbname=ledger"), "host='db'password=*** dbname=ledger");
 }
 
+// libpq gives an empty value the next word, over an escaped blank too, and
+// quotes it when it is wrong ("invalid sslmode value"): a "password=" read
+// quoted ended at the quote of the one after, whose password then showed.
+TEST(RefusedConnectionString, APasswordPairInsideAnotherIsMaskedToo)
+{
+    const std::string locator = "host=db sslmode= password='a\\ password='s3cret'";
+    EXPECT_EQ(ledger::masked(locator), "host=db sslmode= password=***");
+    const auto opened = ledger::Ledger::open(locator, ledger::Access::Read);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().message,
+              "host=db sslmode= password=***: cannot connect: invalid sslmode value: \"password='***\"");
+}
+
 // A password of a million bytes: masked by regular expressions, it
 // overflowed the stack.
 TEST(RefusedConnectionString, ALongPasswordIsMaskedWhole)
