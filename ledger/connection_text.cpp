@@ -235,6 +235,16 @@ std::string passwordFileField(const std::string& value)
     return field;
 }
 
+// Where the piece libpq quotes in a reason begins and ends: its first and
+// last quote marks.
+std::optional<std::pair<size_t, size_t>> quotedPiece(const std::string& reason)
+{
+    const size_t open = reason.find('"');
+    const size_t close = reason.rfind('"');
+    if (open == close) return std::nullopt;
+    return std::pair(open, close);
+}
+
 }  // namespace
 
 bool isConnectionString(const std::string& locator)
@@ -270,14 +280,15 @@ std::optional<UnreadableString> unreadableConnectionString(const std::string& lo
     // value left empty takes the next word, a quote left open the rest),
     // that may be a piece of the password, and may hold quote marks itself.
     // So all from the first quote mark to the last is one, kept only when
-    // the string as shown holds it.
-    unreadable.reason = withoutPassword(text, locator);
-    const size_t open = unreadable.reason.find('"');
-    const size_t close = unreadable.reason.rfind('"');
-    if (open != close) {
-        const std::string quoted = unreadable.reason.substr(open + 1, close - open - 1);
-        if (unreadable.shown.find(quoted) == std::string::npos) unreadable.reason.replace(open + 1, quoted.size(), kMask);
-    }
+    // the string as shown holds it. The quote marks are found in libpq's
+    // words as they came: a password of a quote mark masks them all.
+    const auto piece = quotedPiece(text);
+    if (piece && unreadable.shown.find(text.substr(piece->first + 1, piece->second - piece->first - 1)) ==
+                     std::string::npos)
+        unreadable.reason = withoutPassword(text.substr(0, piece->first), locator) + '"' + kMask + '"' +
+                            withoutPassword(text.substr(piece->second + 1), locator);
+    else
+        unreadable.reason = withoutPassword(text, locator);
     return unreadable;
 }
 

@@ -33,6 +33,10 @@ TEST(RefusedConnectionString, IsRefusedWithLibpqsReasonAndNoPasswordAndMakesNoFi
         // A piece libpq quotes may hold quote marks itself.
         {"password= password='a \"b' c=d",
          "password= ***: not a connection string libpq takes: missing \"***\" in connection info string"},
+        // libpq's quote marks stay when a password is one: masked with
+        // it, they no longer marked the piece, which showed.
+        {"password=\" host= password='s3 cret'",
+         "password=***: not a connection string libpq takes: missing \"***\" in connection info string"},
     };
     // In a folder of its own, where a file the locator named would be made.
     const std::filesystem::path before = std::filesystem::current_path();
