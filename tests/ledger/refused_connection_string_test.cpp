@@ -97,6 +97,8 @@ TEST(RefusedConnectionString, APasswordIsMaskedAsLibpqTakesItsQuotes)
 {
     EXPECT_EQ(ledger::withoutPassword("FATAL: it's, 'q' a", "host=db password=it\\'s"), "FATAL: ***, 'q' a");
     EXPECT_EQ(ledger::withoutPassword("FATAL: a b's c", "host=db password='a b\\'s c'"), "FATAL: ***");
+    // A bare value's quote mark ends nothing: libpq takes "it's x" here.
+    EXPECT_EQ(ledger::withoutPassword("FATAL: it's x", "host=db password=it's\\ x"), "FATAL: ***");
 }
 
 // libpq's parameters begin at the first '?' past the user information: a
