@@ -53,11 +53,13 @@ target_link_libraries(corvane_web PRIVATE web_parts)
 # a wait) in the middle of the core's plain C++. It instruments every
 # function that may be on the stack then; the JSON library, string members,
 # formatting and the libraries' trace never are, and stay as they were
-# (half the module's size).
+# (half the module's size). A suspended command's stack is kept in 16 KB,
+# room for the deepest (a profile applied: the job, the steps, the command
+# set, the exchange, the backend).
 set(web_never_waiting "[\"nlohmann::*\",\"std::__2::basic_string*\",\"*printf*\",\"__cxa*\",\"*Trace*\"]")
 target_link_options(corvane_web PRIVATE ${web_exceptions}
   -sMODULARIZE=1 -sEXPORT_ES6=1 -sEXPORT_NAME=loadCorvane
-  -sENVIRONMENT=web,node -sASYNCIFY=1 "SHELL:-sASYNCIFY_REMOVE=${web_never_waiting}" -sALLOW_MEMORY_GROWTH=1
+  -sENVIRONMENT=web,node -sASYNCIFY=1 -sASYNCIFY_STACK_SIZE=16384 "SHELL:-sASYNCIFY_REMOVE=${web_never_waiting}" -sALLOW_MEMORY_GROWTH=1
   -sEXPORTED_RUNTIME_METHODS=ccall -sINCOMING_MODULE_JS_API=readerHid,wasmBinary,locateFile,print,printErr
   -sFILESYSTEM=0 -Oz)
 

@@ -29,7 +29,7 @@ namespace {
 using nlohmann::json;
 
 struct Page {
-    std::unique_ptr<reader::platform::HidPlatform> hid = reader::systemPlatform();
+    reader::PlatformHandle hid = reader::systemPlatform();
     CoreLibraries libraries{*hid};
     PageLog log;
     PagePrompt prompt;
