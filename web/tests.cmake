@@ -15,7 +15,7 @@ function(web_skipped_test name reason)
 endfunction()
 
 if(NOT WEB_EMCC OR NOT WEB_NODE)
-  foreach(name web_core web_page)
+  foreach(name web_core web_page web_page_pulled)
     web_skipped_test(${name} "emcc or node not found (scripts/setup test installs emscripten and nodejs)")
   endforeach()
   return()
@@ -49,3 +49,8 @@ set_tests_properties(web_core PROPERTIES LABELS web ENVIRONMENT "CORVANE_SITE=${
 add_test(NAME web_page COMMAND ${WEB_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/run_page_tests.mjs
   $<TARGET_FILE:reader-sim> $<TARGET_FILE:corvanectl> ${WEB_SITE} page.test.mjs)
 set_tests_properties(web_page PROPERTIES LABELS web SKIP_RETURN_CODE ${web_skip_status} TIMEOUT 300 PROCESSORS 2)
+# A reader pulled out in the middle of a press: after the page's read-back
+# (six requests) and the press's first list (the seventh).
+add_test(NAME web_page_pulled COMMAND ${WEB_NODE} ${CMAKE_CURRENT_SOURCE_DIR}/tests/run_page_tests.mjs
+  $<TARGET_FILE:reader-sim> $<TARGET_FILE:corvanectl> ${WEB_SITE} --readers 1 --unplug-after 7 page_pulled.test.mjs)
+set_tests_properties(web_page_pulled PROPERTIES LABELS web SKIP_RETURN_CODE ${web_skip_status} TIMEOUT 120 PROCESSORS 2)
