@@ -27,6 +27,7 @@ export async function startCore(registry, moduleOptions = {}) {
     setMode: (mode) => call("web_set_mode", null, ["number"], [mode]),
     setPrefix: (add) => call("web_set_prefix", null, ["number"], [add ? 1 : 0]),
     list: () => json("web_list", "string"),
+    hotplug: () => json("web_hotplug", "string"),
     show: (path) => json("web_show", "string", ["string"], [path]),
     apply: (path, profile) => json("web_apply", "string", ["string", "string"], [path, profile]),
     readData: (path) => json("web_read_data", "string", ["string"], [path]),

@@ -109,6 +109,15 @@ class Page {
     await this.choose();
   }
 
+  // Says when the chosen reader was pulled out, then lists the readers again.
+  async readersCameOrWent() {
+    const chosen = this.chosenPath();
+    const events = await this.core.hotplug();
+    if (events.some((e) => e.kind === "removed" && e.path === chosen))
+      $("status").textContent = `${$("reader").selectedOptions[0]?.textContent ?? chosen}: pulled out.`;
+    await this.listReaders();
+  }
+
   async choose() {
     await this.core.choose(this.chosenPath());
     await this.readBack();
@@ -201,7 +210,7 @@ class Page {
       }
       await this.busy(() => this.listReaders());
     });
-    this.registry.onChange = () => this.busy(() => this.listReaders());
+    this.registry.onChange = () => this.busy(() => this.readersCameOrWent());
   }
 }
 

@@ -30,6 +30,7 @@ using nlohmann::json;
 
 struct Page {
     reader::PlatformHandle hid = reader::systemPlatform();
+    reader::Result<std::unique_ptr<reader::platform::HotplugWatch>> watch = reader::watchReaders(*hid);
     CoreLibraries libraries{*hid};
     PageLog log;
     PagePrompt prompt;
@@ -180,6 +181,21 @@ EMSCRIPTEN_KEEPALIVE const char* web_list()
     json list = json::array();
     for (const reader::ReaderInfo& info : *readers) list.push_back(readerJson(info));
     return hand({{"ok", true}, {"readers", list}});
+}
+
+// The readers plugged in and pulled out since the last call, in order, as
+// the core's hotplug watch reports them.
+EMSCRIPTEN_KEEPALIVE const char* web_hotplug()
+{
+    json events = json::array();
+    auto& watch = page().watch;
+    while (watch) {
+        auto event = (*watch)->receive();
+        if (!event || !*event) break;
+        const bool added = (*event)->kind == reader::platform::HotplugEvent::Kind::Added;
+        events.push_back({{"kind", added ? "added" : "removed"}, {"path", (*event)->path}});
+    }
+    return hand(events);
 }
 
 // What the reader holds, as `corvanectl show --json` prints it.

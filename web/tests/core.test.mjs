@@ -183,6 +183,17 @@ test("with two readers the commands go to the chosen one, numbered as every prog
   assert.deepEqual(first.sent, []);
 });
 
+test("readers plugged in and pulled out reach the core as hotplug, in order", async () => {
+  const first = new FakeReader();
+  const { core, hid } = await openPage([first]);
+  assert.deepEqual(await core.hotplug(), []);
+  hid.plug(new FakeReader());
+  hid.pull(first);
+  assert.deepEqual(await core.hotplug(), [{ kind: "added", path: "webhid:2" }, { kind: "removed", path: "webhid:1" }]);
+  assert.deepEqual(await core.hotplug(), []);
+  assert.deepEqual((await core.list()).readers.map((r) => r.path), ["webhid:2"]);
+});
+
 test("a reader pulled out midway fails the rest of the press, then Connect Fail", async () => {
   const reader = new FakeReader();
   const { core, said, tick, hid } = await openPage([reader]);

@@ -142,6 +142,7 @@ test("with two readers the commands go to the one chosen in the list", async () 
 test("a reader pulled out leaves the list; one plugged in joins it", async () => {
   control(`pull VR000${other}`); // by serial: reader-sim numbers them as corvanectl does
   await page.waitForFunction(() => document.querySelectorAll("#reader option").length === 1);
+  assert.match(await text("#status"), /^reader 2 of 2: .*: pulled out\.$/); // the one chosen in the list
   assert.match(await page.$eval("#reader option", (o) => o.textContent), /^reader 1 of 1:/);
   control("plug");
   await page.waitForFunction(() => document.querySelectorAll("#reader option").length === 2);
