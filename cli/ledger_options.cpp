@@ -1,8 +1,5 @@
 #include "ledger_options.h"
 
-#include <unistd.h>
-
-#include <climits>
 #include <cmath>
 
 #include "asset_number.h"
@@ -12,14 +9,6 @@
 namespace corvanectl {
 
 namespace {
-
-// The default station name: this machine's.
-std::string hostName()
-{
-    char name[HOST_NAME_MAX + 1] = {};
-    if (gethostname(name, sizeof name - 1) != 0 || !name[0]) return "station";
-    return name;
-}
 
 // A day: a station left waiting longer has lost its server for good.
 constexpr int64_t kLongestReconnectWait = 86400;
@@ -53,30 +42,17 @@ void addLedgerOptions(CLI::App& apply, LedgerOptions& options)
 Failure openSession(const LedgerOptions& options, const std::string& profilePath, const Settings& profile,
                   Streams& io, OpenedSession& opened)
 {
-    std::ostream& err = io.err;
-    if (options.locator.empty()) return {};
-    if (Failure fault = openLedger(options.locator, opened.ledger, err)) return fault;
-    const std::string station = options.station.empty() ? hostName() : options.station;
-    // Before the rows it left are taken as interrupted: under a name
-    // another station runs with, they are that station's readers in hand.
-    if (ledger::Status taken = opened.ledger->claimStation(station))
-        return {Problem::BadInput, "--station: " + taken->message +
-                                          (options.station.empty() ? " (the default name, this host's)" : "") +
-                                          "; give each station on one ledger a name of its own with --station"};
-    opened.session.reset(new LedgerSession{*opened.ledger, station, profilePath == "-" ? "standard input" : profilePath,
-                                           profileHash(profile), options.once, options.assetStart});
     // Said on err, as the ledger connects again, above --all's live display
     // when it shows; the station says it on its own lines.
-    opened.session->reconnect.patience = options.reconnectWait;
-    opened.session->reconnect.notice = [&io](const std::string& text) {
+    const auto notice = [&io](const std::string& text) {
         const auto say = [&] { io.err << "corvanectl: ledger: " << text << '\n' << std::flush; };
         if (io.aside)
             io.aside(say);
         else
             say();
     };
-    opened.ledger->setReconnect(opened.session->reconnect);
-    return reportInterrupted(*opened.session, err);
+    return provision::openSession(options, profilePath == "-" ? "standard input" : profilePath, profile, io.err,
+                                  notice, opened);
 }
 
 }  // namespace corvanectl
