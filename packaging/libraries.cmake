@@ -33,6 +33,10 @@ install(FILES
 # pkg-config files name their prefix, which is only known when installing
 # (cmake --install --prefix, CPack's /usr): they are written then.
 function(reader_install_pkgconfig name)
+  cmake_parse_arguments(ARG "" "COMPONENT" "" ${ARGN})
+  if(NOT ARG_COMPONENT)
+    set(ARG_COMPONENT development)
+  endif()
   set(template ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc.in)
   set(PC_PREFIX "@PC_PREFIX@")  # left for install time
   configure_file(developer/${name}.pc.in ${template} @ONLY)
@@ -42,7 +46,7 @@ function(reader_install_pkgconfig name)
     message(STATUS \"Installing: \${pc_file}\")
     configure_file(\"${template}\" \"\${pc_file}\" @ONLY)
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${pc_file}\")"
-    COMPONENT development)
+    COMPONENT ${ARG_COMPONENT})
 endfunction()
 reader_install_pkgconfig(pellix)
 reader_install_pkgconfig(tarrow)
