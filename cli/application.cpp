@@ -2,13 +2,13 @@
 
 #include <CLI/CLI.hpp>
 
-#include "blank_values.h"
+#include "options/blank_values.h"
 #include "command.h"
 #include "commands/registry.h"
 #include "exit_status.h"
 #include "reader/reader.h"
 #include "provision/settings.h"
-#include "usage_errors.h"
+#include "options/usage_errors.h"
 
 #ifndef CORVANECTL_VERSION
 #define CORVANECTL_VERSION "0"

@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fuzz_check.h"
-#include "ledger_command.h"
+#include "commands/ledger_command.h"
 #include "utc_time.h"
 
 namespace {

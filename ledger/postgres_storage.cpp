@@ -61,6 +61,7 @@ Row rowFrom(const PGresult* result, int i)
     row.completion.exitStatus = int(number(12).value_or(0));
     row.durationMs = number(13);
     row.assetNumber = number(14);
+    row.completion.problem = text(15);
     return row;
 }
 
@@ -154,14 +155,14 @@ private:
         for (const CompletedRow& row : rows) {
             const Completion& completion = row.completion;
             Answer answer = run("UPDATE provisioning SET outcome = $1, finished_at = $2, duration_ms = $3, "
-                                "firmware = $4, settings = $5, error = $6, exit_status = $7, asset_number = $8 "
-                                "WHERE id = $9",
+                                "firmware = $4, settings = $5, error = $6, exit_status = $7, asset_number = $8, "
+                                "problem = $10 WHERE id = $9",
                                 {nameOf(completion.outcome), row.finishedAt, std::to_string(row.durationMs),
                                  orNull(completion.firmware), orNull(completion.settings), orNull(completion.error),
                                  std::to_string(completion.exitStatus),
                                  completion.assetNumber ? std::optional(std::to_string(*completion.assetNumber))
                                                         : std::nullopt,
-                                 std::to_string(row.row)});
+                                 std::to_string(row.row), orNull(completion.problem)});
             if (PQresultStatus(answer.get()) != PGRES_COMMAND_OK) return rollBack("completing a row");
         }
         if (!command("COMMIT")) return rollBack("completing a row");
@@ -208,7 +209,7 @@ private:
     {
         Answer answer = run(std::string("UPDATE provisioning SET outcome = 'interrupted' "
                                         "WHERE station = $1 AND outcome = 'started' RETURNING ") +
-                                schema::kRowColumns,
+                                schema::rowColumns(schemaVersion_),
                             {station});
         if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) return lost("marking interrupted rows");
         std::vector<Row> rows;
@@ -231,7 +232,7 @@ private:
         if (!filter.serial.empty()) add("serial", " = ", filter.serial);
         if (filter.outcome) add("outcome", " = ", nameOf(*filter.outcome));
         Answer answer =
-            run(std::string("SELECT ") + schema::kRowColumns + " FROM provisioning" + where + " ORDER BY id", values);
+            run(std::string("SELECT ") + schema::rowColumns(schemaVersion_) + " FROM provisioning" + where + " ORDER BY id", values);
         if (PQresultStatus(answer.get()) != PGRES_TUPLES_OK) return lost("reading rows");
         std::vector<Row> rows;
         for (int i = 0; i < PQntuples(answer.get()); ++i) rows.push_back(rowFrom(answer.get(), i));
@@ -348,6 +349,7 @@ private:
     std::string locator_;
     std::string shown_;
     Reconnect reconnect_;
+    int schemaVersion_ = schema::kVersion;  // the version rows are read at
     bool committing_ = false;  // a COMMIT of started rows is on its way
     bool gaveUp_ = false;      // the patience passed and no connection was made since
     std::string claimed_;      // the station's name, held by the connection
@@ -377,8 +379,10 @@ Status PostgresStorage::bringUpToDate(Access access)
         return refuse("the ledger's schema version " + std::to_string(version) +
                       " is newer than this program knows (" + std::to_string(schema::kVersion) +
                       "); use a newer corvanectl");
+    // A ledger only read is read at its version; writing brings it up.
+    schemaVersion_ = access == Access::Read ? version : schema::kVersion;
     for (const schema::Migration& migration : schema::migrations()) {
-        if (migration.toVersion <= version) continue;
+        if (migration.toVersion <= version || access == Access::Read) continue;
         const std::string sql = std::string(migration.postgres) + "; UPDATE ledger_schema SET version = " +
                                 std::to_string(migration.toVersion);
         if (!command(sql.c_str()))

@@ -37,6 +37,9 @@ struct Completion {
     // The asset number written into the reader's data block and read back;
     // none when the reader does not hold one from this row.
     std::optional<int64_t> assetNumber;
+    // The provisioning library's word for what went wrong ("transfer_failed");
+    // empty when nothing did, and in rows of ledgers before version 2.
+    std::string problem;
 };
 
 struct Row {

@@ -50,10 +50,22 @@ constexpr Migration kMigrations[] = {
      "CREATE INDEX provisioning_station ON provisioning (station, outcome);"
      "CREATE TABLE asset_counter (next_number BIGINT NOT NULL);"
      "INSERT INTO asset_counter VALUES (0)"},
+    // Version 2: the problem of a failed row in the provisioning library's
+    // words ("transfer_failed"); exit_status stays, filled as before, so
+    // older programs, exports and queries read the same.
+    {2, "ALTER TABLE provisioning ADD COLUMN problem TEXT", "ALTER TABLE provisioning ADD COLUMN problem TEXT"},
 };
 
 }  // namespace
 
 std::span<const Migration> migrations() { return kMigrations; }
+
+std::string rowColumns(int version)
+{
+    return std::string("id, station, started_at, COALESCE(finished_at, ''), serial, usb_path, profile_name, "
+                       "profile_sha256, outcome, COALESCE(firmware, ''), COALESCE(settings, ''), "
+                       "COALESCE(error, ''), exit_status, duration_ms, asset_number, ") +
+           (version >= 2 ? "COALESCE(problem, '')" : "''");
+}
 
 }  // namespace ledger::schema

@@ -4,11 +4,12 @@
 #pragma once
 
 #include <span>
+#include <string>
 
 namespace ledger::schema {
 
 // The version this program writes.
-inline constexpr int kVersion = 1;
+inline constexpr int kVersion = 2;
 
 struct Migration {
     int toVersion;
@@ -18,10 +19,9 @@ struct Migration {
 
 std::span<const Migration> migrations();
 
-// The columns every query of rows selects, in the order Row is read from.
-inline constexpr const char* kRowColumns =
-    "id, station, started_at, COALESCE(finished_at, ''), serial, usb_path, profile_name, profile_sha256, "
-    "outcome, COALESCE(firmware, ''), COALESCE(settings, ''), COALESCE(error, ''), exit_status, "
-    "duration_ms, asset_number";
+// The columns every query of rows selects, in the order Row is read from,
+// for a ledger at this version: one read and not migrated (a ledger only
+// read is left at its version) gives '' for a column it lacks.
+std::string rowColumns(int version);
 
 }  // namespace ledger::schema

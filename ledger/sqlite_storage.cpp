@@ -89,6 +89,7 @@ Row rowFrom(const Statement& statement)
     row.completion.exitStatus = int(statement.optionalNumber(12).value_or(0));
     row.durationMs = statement.optionalNumber(13);
     row.assetNumber = statement.optionalNumber(14);
+    row.completion.problem = statement.text(15);
     return row;
 }
 
@@ -155,7 +156,7 @@ public:
         for (const CompletedRow& row : rows) {
             Statement update(db_,
                              "UPDATE provisioning SET outcome = ?, finished_at = ?, duration_ms = ?, firmware = ?, "
-                             "settings = ?, error = ?, exit_status = ?, asset_number = ? WHERE id = ?");
+                             "settings = ?, error = ?, exit_status = ?, asset_number = ?, problem = ? WHERE id = ?");
             update.bind(1, std::string(nameOf(row.completion.outcome)));
             update.bind(2, row.finishedAt);
             update.bind(3, row.durationMs);
@@ -164,7 +165,8 @@ public:
             update.bindNullIfEmpty(6, row.completion.error);
             update.bind(7, int64_t(row.completion.exitStatus));
             update.bindNullIfNone(8, row.completion.assetNumber);
-            update.bind(9, row.row);
+            update.bindNullIfEmpty(9, row.completion.problem);
+            update.bind(10, row.row);
             if (update.step() != SQLITE_DONE) return rollBack("completing a row");
         }
         if (!exec("COMMIT")) return rollBack("completing a row");
@@ -238,7 +240,7 @@ private:
     Result<std::vector<Row>> select(const std::string& where, const std::vector<std::string>& values)
     {
         const std::string sql =
-            std::string("SELECT ") + schema::kRowColumns + " FROM provisioning" + where + " ORDER BY id";
+            std::string("SELECT ") + schema::rowColumns(schemaVersion_) + " FROM provisioning" + where + " ORDER BY id";
         Statement query(db_, sql.c_str());
         for (size_t i = 0; i < values.size(); ++i) query.bind(int(i + 1), values[i]);
         std::vector<Row> found;
@@ -320,6 +322,7 @@ private:
 
     sqlite3* db_;
     std::string path_;
+    int schemaVersion_ = schema::kVersion;  // the version rows are read at
     std::chrono::milliseconds lockWait_;
     Notice notice_;
     std::optional<std::chrono::steady_clock::time_point> waitBegan_;  // while another holds the lock
@@ -384,8 +387,10 @@ Status SqliteStorage::bringUpToDate(Access access)
                                             " is newer than this program knows (" +
                                             std::to_string(schema::kVersion) + "); use a newer corvanectl"};
     }
+    // A ledger only read is read at its version; writing brings it up.
+    schemaVersion_ = access == Access::Read ? version : schema::kVersion;
     for (const schema::Migration& migration : schema::migrations()) {
-        if (migration.toVersion <= version) continue;
+        if (migration.toVersion <= version || access == Access::Read) continue;
         const std::string sql = std::string(migration.sqlite) + "; UPDATE ledger_schema SET version = " +
                                 std::to_string(migration.toVersion);
         if (!exec(sql.c_str())) {

@@ -6,7 +6,7 @@
 #include "asset_number.h"
 #include "boundary.h"
 #include "provision/apply.h"
-#include "provision/ledger_session.h"
+#include "provision/recorded_apply.h"
 #include "provision/report.h"
 #include "provision/text.h"
 
@@ -18,10 +18,10 @@ using provision::Problem;
 
 namespace {
 
-struct ApplyOptions {
+// What the options object asks for.
+struct Requested {
     bool verify = true;
-    std::string profileName = "profile";
-    provision::LedgerOptions ledger;
+    provision::LedgerRequest ledger{.profileName = "profile"};
 };
 
 Failure badOption(const std::string& key, const std::string& what)
@@ -56,19 +56,19 @@ Failure readAssetNumber(const nlohmann::json& value, std::optional<int64_t>& int
     return {};
 }
 
-Failure readOption(const std::string& key, const nlohmann::json& value, ApplyOptions& options)
+Failure readOption(const std::string& key, const nlohmann::json& value, Requested& options)
 {
     if (key == "verify") return readFlag(key, value, options.verify);
     if (key == "once") return readFlag(key, value, options.ledger.once);
     if (key == "ledger") return readName(key, value, "ledger", options.ledger.locator);
     if (key == "station") return readName(key, value, "station", options.ledger.station);
-    if (key == "profile_name") return readName(key, value, "profile", options.profileName);
+    if (key == "profile_name") return readName(key, value, "profile", options.ledger.profileName);
     if (key == "asset_number") return readAssetNumber(value, options.ledger.assetStart);
     return badOption(key, "is no option (verify, ledger, station, once, asset_number, profile_name)");
 }
 
 // NULL: the defaults. Otherwise a JSON object of the keys above.
-Failure readOptions(const char* text, ApplyOptions& options)
+Failure readOptions(const char* text, Requested& options)
 {
     if (!text) return {};
     const nlohmann::json object = nlohmann::json::parse(text, nullptr, false);
@@ -90,21 +90,19 @@ int corvane_apply_json(corvane_reader* reader, const char* profile, const char* 
     if (!reader || !profile || !report) return CORVANE_E_BAD_INPUT;
     corvane_context* ctx = &reader->context;
     return guarded(ctx, [&] {
-        ApplyOptions chosen;
+        Requested chosen;
         if (Failure failure = readOptions(options, chosen)) return fail(ctx, failure);
-        provision::Settings change = provision::settingsFromProfile(profile, chosen.profileName);
-        if (change.empty()) return fail(ctx, {Problem::BadInput, chosen.profileName + ": the profile holds no setting"});
+        provision::Settings change = provision::settingsFromProfile(profile, chosen.ledger.profileName);
+        if (change.empty()) return fail(ctx, {Problem::BadInput, chosen.ledger.profileName + ": the profile holds no setting"});
         // The ledger is open before the reader is written to: one that
         // cannot be used leaves it untouched.
         provision::OpenedSession ledger;
         const auto notice = [ctx](const std::string& text) { ctx->log << "ledger: " << text << '\n'; };
-        if (Failure failure = provision::openSession(chosen.ledger, chosen.profileName, change, ctx->log, notice, ledger))
+        if (Failure failure = provision::openSession(chosen.ledger, change, ctx->log, notice, ledger))
             return fail(ctx, failure);
-        const provision::StopCheck stop = [reader] { return reader->interrupt.load(); };
         provision::LedgerSession* session = ledger.session.get();
-        const provision::ReaderJob job =
-            session ? provision::recordedSettingsJob(std::move(change), chosen.verify, stop, *session)
-                    : provision::writeSettingsJob(std::move(change), chosen.verify, stop);
+        const provision::ReaderJob job = provision::applyJob(
+            std::move(change), {chosen.verify, [reader] { return reader->interrupt.load(); }, session});
         provision::Steps steps(*reader->reader, reader->notice);
         const provision::ReaderOutcome outcome = job(steps);
         reader->interrupt = false;

@@ -4,10 +4,10 @@
 #include "command.h"
 #include "interrupts.h"
 #include "commands/station.h"
-#include "ledger_options.h"
-#include "on_readers.h"
+#include "options/ledger_options.h"
+#include "output/on_readers.h"
 #include "provision/profile_file.h"
-#include "provision/apply.h"
+#include "provision/recorded_apply.h"
 #include "exit_status.h"
 
 namespace corvanectl {
@@ -51,11 +51,10 @@ public:
         // Ctrl-C finishes the setting in flight on the chosen readers; the
         // station stops between readers as before.
         const StopCheck stop = watch_ ? StopCheck{} : takeInterrupts(context);
-        ReaderJob job = session ? recordedSettingsJob(std::move(change), !noVerify_, stop, *session)
-                                : writeSettingsJob(std::move(change), !noVerify_, stop);
+        const ReaderJob job = applyJob(std::move(change), {!noVerify_, stop, session});
         const auto lost = [session] { return session && session->lost; };
         const int status = watch_ ? code(runStation(context, job, includeAttached_, session).firstFailure) : runOnChosen(context, job);
-        return lost() ? code(ExitStatus::TransferFailed) : status;
+        return lost() ? code(Problem::LedgerLost) : status;
     }
 
 private:

@@ -3,8 +3,8 @@
 #include <optional>
 
 #include "command.h"
-#include "hex_input.h"
-#include "on_readers.h"
+#include "options/hex_input.h"
+#include "output/on_readers.h"
 #include "provision/settings.h"
 #include "exit_status.h"
 

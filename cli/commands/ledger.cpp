@@ -1,7 +1,7 @@
 // corvanectl ledger list|show|export: the rows of a provisioning ledger.
-#include "blank_values.h"
+#include "options/blank_values.h"
 #include "command.h"
-#include "ledger_command.h"
+#include "commands/ledger_command.h"
 #include "provision/settings.h"
 #include "exit_status.h"
 

@@ -1,7 +1,7 @@
 // corvanectl list: the attached readers, one a line or as JSON.
 #include "provision/access_advice.h"
 #include "command.h"
-#include "on_readers.h"
+#include "output/on_readers.h"
 #include "provision/reader_choice.h"
 #include "provision/reader_list_json.h"
 #include "provision/report.h"

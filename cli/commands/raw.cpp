@@ -1,8 +1,8 @@
 // corvanectl raw send|get: one feature report as bytes, for diagnosis.
 #include "command.h"
-#include "hex_input.h"
-#include "number_options.h"
-#include "on_readers.h"
+#include "options/hex_input.h"
+#include "options/number_options.h"
+#include "output/on_readers.h"
 #include "provision/settings.h"
 #include "exit_status.h"
 

@@ -16,8 +16,8 @@
 #include <nlohmann/json.hpp>
 
 #include "command.h"
-#include "number_options.h"
-#include "on_readers.h"
+#include "options/number_options.h"
+#include "output/on_readers.h"
 #include "provision/text.h"
 #include "exit_status.h"
 

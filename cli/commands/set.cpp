@@ -2,7 +2,7 @@
 // them back.
 #include "command.h"
 #include "interrupts.h"
-#include "on_readers.h"
+#include "output/on_readers.h"
 #include "provision/apply.h"
 #include "exit_status.h"
 

@@ -1,7 +1,7 @@
 // corvanectl show [--lf]: what the reader holds, by name; --lf adds what
 // the older command set reports.
 #include "command.h"
-#include "on_readers.h"
+#include "output/on_readers.h"
 #include "provision/show.h"
 #include "exit_status.h"
 

@@ -17,11 +17,11 @@
 
 #include "provision/access_advice.h"
 #include "doctor/host_state.h"
-#include "progress_display.h"
+#include "output/progress_display.h"
 #include "provision/reader_list.h"
 #include "provision/report.h"
 #include "provision/text.h"
-#include "time_stamp.h"
+#include "output/time_stamp.h"
 #include "exit_status.h"
 
 namespace corvanectl {

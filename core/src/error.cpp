@@ -10,6 +10,7 @@ const char* reasonOf(Failure failure)
     case Failure::NoDeviceList: return "the HID devices could not be listed";
     case Failure::NoReader: return "no reader found";
     case Failure::NotFound: return "no reader matches";
+    case Failure::Ambiguous: return "several readers match";
     case Failure::AccessDenied: return "permission denied";
     case Failure::OpenFailed: return "cannot open";
     case Failure::OutOfMemory: return "out of memory";
@@ -28,7 +29,8 @@ const char* reasonOf(Failure failure)
 std::string Error::describe() const
 {
     std::string text = reasonOf(failure);
-    if (!subject.empty()) text += (failure == Failure::NotFound ? ": " : " on ") + subject;
+    if (!subject.empty())
+        text += (failure == Failure::NotFound || failure == Failure::Ambiguous ? ": " : " on ") + subject;
     if (systemError != 0) {
         text += " (";
         text += std::strerror(systemError);

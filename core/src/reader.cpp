@@ -1,11 +1,14 @@
 // Listing readers, opening the one chosen, and both command sets on it.
 #include "reader/reader.h"
 
+#include <algorithm>
 #include <cctype>
+#include <iterator>
 
 #include "discovery.h"
 #include "newer_command_set.h"
 #include "older_command_set.h"
+#include "reader/reader_selection.h"
 
 namespace reader {
 namespace {
@@ -112,6 +115,19 @@ Result<std::vector<ReaderInfo>> listReaders(HidPlatform& hid, Observer* observer
 
 Result<Reader> openReader(HidPlatform& hid, const Selector& selector, Observer* observer)
 {
+    // A chosen reader is found in the one order and numbering every program
+    // shows (attachedReaders), and only when it is the one that fits.
+    if (selector.kind != Selector::Kind::First) {
+        const auto listed = attachedReaders(hid, observer);
+        if (!listed) return listed.error();
+        if (listed->empty()) return Error{Failure::NoReader};
+        std::vector<ReaderInfo> matching;
+        std::copy_if(listed->begin(), listed->end(), std::back_inserter(matching),
+                     [&selector](const ReaderInfo& reader) { return selector.matches(reader); });
+        if (matching.empty()) return Error{Failure::NotFound, 0, selector.text};
+        if (matching.size() > 1) return Error{Failure::Ambiguous, 0, selector.text};
+        return openListed(hid, matching.front(), observer);
+    }
     Connection connection;
     size_t readersSeen = 0;
     ReaderInfo chosen;

@@ -46,6 +46,8 @@ Failure failureOf(const reader::Error& error, const std::string& node, const std
         return {Problem::NoReader, "no reader attached"};
     case reader::Failure::NotFound:
         return {Problem::NoReader, error.describe()};
+    case reader::Failure::Ambiguous:
+        return {Problem::Ambiguous, error.describe() + "; choose one by its node (`corvanectl list`)"};
     case reader::Failure::AccessDenied:
     case reader::Failure::OpenFailed: {
         reader::ReaderInfo reader;

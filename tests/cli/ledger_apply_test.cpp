@@ -97,8 +97,10 @@ TEST_F(LedgerApplyTest, AllSixteenReadersGetARowAndThePulledOneFails)
         if (row.attempt.serial == "SN6") {
             EXPECT_EQ(row.completion.outcome, ledger::Outcome::Failed);
             EXPECT_EQ(row.completion.exitStatus, 5);
+            EXPECT_EQ(row.completion.problem, "transfer_failed");
             EXPECT_FALSE(row.completion.error.empty());
         } else {
+            EXPECT_EQ(row.completion.problem, "");
             EXPECT_EQ(row.completion.outcome, ledger::Outcome::Configured);
             EXPECT_EQ(row.completion.firmware, "VR-1.0.0");
             EXPECT_EQ(nlohmann::json::parse(row.completion.settings),
@@ -569,10 +571,14 @@ TEST_F(LedgerApplyTest, StationStopsWhenTheLedgerStopsTakingRows)
     EXPECT_THAT(out.str(), HasSubstr("(serial SECOND): failed:"));
     EXPECT_THAT(out.str(), HasSubstr("its row stays \"started\""));
     EXPECT_THAT(err.str(), HasSubstr("the ledger stopped taking rows; the station stops"));
+    // The two arrive together and are configured side by side: their rows
+    // may be started in either order.
     const auto held = rows();
     ASSERT_EQ(held.size(), 2u);
-    EXPECT_EQ(held[0].completion.outcome, ledger::Outcome::Configured);
-    EXPECT_EQ(held[1].completion.outcome, ledger::Outcome::Started);
+    for (const auto& row : held)
+        EXPECT_EQ(row.completion.outcome,
+                  row.attempt.serial == "SECOND" ? ledger::Outcome::Started : ledger::Outcome::Configured)
+            << row.attempt.serial;
 }
 
 // A station that died leaves "started" rows; its next start names them.
@@ -788,6 +794,7 @@ TEST_F(LedgerApplyTest, StoppedBeforeAnySettingLeavesAnInterruptedRow)
     EXPECT_EQ(held[0].attempt.serial, "SN-STOP");
     EXPECT_EQ(held[0].completion.outcome, ledger::Outcome::Interrupted);
     EXPECT_EQ(held[0].completion.exitStatus, 130);
+    EXPECT_EQ(held[0].completion.problem, "interrupted");
 }
 
 // ledger list, show and export on both engines: rows written at known times

@@ -5,7 +5,7 @@
 #include <sstream>
 #include <string>
 
-#include "progress_display.h"
+#include "output/progress_display.h"
 #include "terminal_screen.h"
 
 namespace corvanectl::testing {

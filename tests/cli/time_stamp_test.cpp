@@ -2,7 +2,7 @@
 // The texts were worked out with date(1), not with the code under test.
 #include <gtest/gtest.h>
 
-#include "time_stamp.h"
+#include "output/time_stamp.h"
 
 namespace corvanectl {
 namespace {

@@ -5,6 +5,7 @@
 #include <libpq-fe.h>
 #include <sqlite3.h>
 
+#include <functional>
 #include <future>
 #include <set>
 #include <thread>
@@ -83,6 +84,65 @@ TEST_P(LedgerRows, RowIsStartedFirstAndCompletedAfter)
     ASSERT_TRUE(held);
     EXPECT_EQ(held->back().completion.error, "the reader went away");
     EXPECT_EQ(held->back().completion.exitStatus, 5);
+}
+
+// A ledger of the first version (no problem column): a program that only
+// reads it leaves it as it is, and a station brings it to version 2 with
+// its rows and their exit statuses kept; a failed row then names its
+// problem beside the status.
+TEST_P(LedgerRows, AFirstVersionLedgerIsReadAsItIsAndBroughtUpByAStation)
+{
+    std::string locator;
+    std::function<bool(const char*)> sql;
+    if (GetParam() == Engine::Sqlite) {
+        locator = folder_.path() + "/first.sqlite";
+        sql = [&locator](const char* text) {
+            sqlite3* db = nullptr;
+            sqlite3_open(locator.c_str(), &db);
+            const bool done = sqlite3_exec(db, text, nullptr, nullptr, nullptr) == SQLITE_OK;
+            sqlite3_close(db);
+            return done;
+        };
+    } else {
+        const std::string database = testing_support::sharedCluster().newDatabase();
+        locator = testing_support::sharedCluster().locator(database);
+        sql = [database](const char* text) { return testing_support::sharedCluster().execute(database, text); };
+    }
+    {
+        auto ledger = open(locator);
+        ASSERT_TRUE(ledger);
+        const auto row = ledger->start("bench-1", attempt("SN1"));
+        ASSERT_TRUE(row);
+        ASSERT_FALSE(ledger->finish(*row, {Outcome::Failed, "", "", "the reader went away", 5}));
+    }
+    ASSERT_TRUE(sql("ALTER TABLE provisioning DROP COLUMN problem; UPDATE ledger_schema SET version = 1"));
+
+    {
+        auto reading = Ledger::open(locator, Access::Read, clock_.function());
+        ASSERT_TRUE(reading) << reading.error().message;
+        const auto held = (*reading)->rows({});
+        ASSERT_TRUE(held) << held.error().message;
+        ASSERT_EQ(held->size(), 1u);
+        EXPECT_EQ(held->front().completion.exitStatus, 5);
+        EXPECT_EQ(held->front().completion.problem, "");
+    }
+    EXPECT_FALSE(sql("SELECT problem FROM provisioning")) << "reading the ledger migrated it";
+
+    auto ledger = open(locator);
+    ASSERT_TRUE(ledger);
+    EXPECT_TRUE(sql("SELECT problem FROM provisioning"));
+    const auto row = ledger->start("bench-1", attempt("SN2"));
+    ASSERT_TRUE(row);
+    Completion failed{Outcome::Failed, "", "", "the ledger stopped taking rows", 5};
+    failed.problem = "ledger_lost";
+    ASSERT_FALSE(ledger->finish(*row, failed));
+    const auto held = ledger->rows({});
+    ASSERT_TRUE(held);
+    ASSERT_EQ(held->size(), 2u);
+    EXPECT_EQ((*held)[0].completion.exitStatus, 5);
+    EXPECT_EQ((*held)[0].completion.problem, "");
+    EXPECT_EQ((*held)[1].completion.exitStatus, 5);
+    EXPECT_EQ((*held)[1].completion.problem, "ledger_lost");
 }
 
 // --once skips only a reader configured before with the same profile.

@@ -172,6 +172,28 @@ INSTANTIATE_TEST_SUITE_P(
         Choosing{"KeyboardNode", "/fake/keyboard", nullptr, Failure::NotFound}),
     testing_support::ByName());
 
+// Every program numbers readers in node order, whatever order the host
+// lists them in; a serial two readers share chooses neither.
+TEST_F(ReaderObjectsTest, PositionsFollowNodeOrderAndASharedSerialChoosesNone)
+{
+    sim::VirtualReader nine;
+    FakeInterface listedFirst = readerAt(&nine, "/fake/hidraw9", "/dev/hidraw9", "A-1");
+    hid.interfaces.insert(hid.interfaces.begin() + 1, listedFirst);
+
+    auto opened = openReader(hid, Selector::parse("1"));
+    ASSERT_TRUE(opened.ok()) << opened.error().describe();
+    EXPECT_EQ(opened->info().path, "/fake/hidraw1");
+    opened = openReader(hid, Selector::parse("4"));
+    ASSERT_TRUE(opened.ok()) << opened.error().describe();
+    EXPECT_EQ(opened->info().path, "/fake/hidraw9");
+
+    opened = openReader(hid, Selector::parse("A-1"));
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error().failure, Failure::Ambiguous);
+    EXPECT_EQ(opened.error().describe(), "several readers match: A-1");
+    expectNothingHeld();
+}
+
 TEST_F(ReaderObjectsTest, ListedReadersOpenWithoutAnotherSearch)
 {
     const auto listed = listReaders(hid);

@@ -14,6 +14,7 @@ enum class Failure {
     NoDeviceList,      // the HID interfaces could not be listed at all
     NoReader,          // no interface passed the reader test
     NotFound,          // readers are attached, none matches the selector
+    Ambiguous,         // several readers match the selector and none was chosen
     AccessDenied,      // the reader's node cannot be opened: no permission
     OpenFailed,        // the reader's node cannot be opened for another reason
     OutOfMemory,

@@ -42,10 +42,12 @@ struct ReaderInfo {
 Result<std::vector<ReaderInfo>> listReaders(platform::HidPlatform& hid,
                                             Observer* observer = nullptr);
 
-// Which reader to open: a list position ("2"), a node ("/dev/hidraw3"), a
-// device path (the sysfs path) or a USB serial number. Text is taken as
-// position when all digits, node when it starts with /dev/, device path
-// when it starts with another '/', serial otherwise.
+// Which reader to open: a list position ("2", as attachedReaders numbers
+// them, in node order), a node ("/dev/hidraw3"), a device path (the sysfs
+// path) or a USB serial number. Text is taken as position when all digits,
+// node when it starts with /dev/, device path when it starts with another
+// '/', serial otherwise. (reader_selection.h reads a person's --reader
+// text, which may be several of these at once.)
 struct Selector {
     enum class Kind { First, Position, Node, Path, Serial } kind = Kind::First;
     std::string text;
@@ -114,8 +116,10 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
-// Searches and opens the reader the selector names. With Selector::first()
-// the first reader of the search that passes the reader test, as DevOpen.
+// Opens the reader the selector names: NotFound when none does, Ambiguous
+// when several do (a serial two readers share), never a guess. With
+// Selector::first() the first reader of the search that passes the reader
+// test, as DevOpen.
 Result<Reader> openReader(platform::HidPlatform& hid, const Selector& selector,
                           Observer* observer = nullptr);
 

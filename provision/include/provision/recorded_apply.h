@@ -4,6 +4,8 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <ostream>
@@ -42,9 +44,49 @@ std::string profileHash(const Settings& profile);
 // "started" (it died midway), and marks them interrupted.
 Failure reportInterrupted(LedgerSession& session, std::ostream& err);
 
+// What a caller asks of the ledger for an apply.
+struct LedgerRequest {
+    std::string locator;      // an SQLite file or a postgresql:// string; empty: no ledger
+    std::string station;      // the station's name in the ledger; empty: this host's name
+    std::string profileName;  // what each row names the profile by (apply's file name)
+    bool once = false;
+    std::optional<int64_t> assetStart;
+    // How long a lost connection to a PostgreSQL server is tried again.
+    std::chrono::milliseconds reconnectWait{60000};
+};
+
+// The station's ledger, open, and its session; both empty without a
+// ledger.
+struct OpenedSession {
+    std::unique_ptr<ledger::Ledger> ledger;
+    std::unique_ptr<LedgerSession> session;
+};
+
+// Told each line about a lost connection being made again; called from the
+// thread of the reader whose row found it lost.
+using LedgerNotice = std::function<void(const std::string& text)>;
+
+// Opens the ledger a request names, claims its station and reports on err
+// what its last run left; nothing when the request names no ledger. A
+// Failure (BadInput) when the ledger cannot be used: nothing was sent yet.
+Failure openSession(const LedgerRequest& request, const Settings& profile, std::ostream& err,
+                    LedgerNotice reconnectNotice, OpenedSession& opened);
+
 // apply's job with the reader's row around it: the version is read for the
 // row, the change written and (when verify) read back, and with an asset
 // number its data block written and read back.
 ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, LedgerSession& session);
+
+// How apply runs on each reader: whether the change is read back, the stop
+// checked between settings, and the ledger session that records it (none:
+// no row).
+struct ApplyOptions {
+    bool verify = true;
+    StopCheck stop;
+    LedgerSession* ledger = nullptr;
+};
+
+// apply's job on one reader, recorded when the options hold a session.
+ReaderJob applyJob(Settings change, ApplyOptions options);
 
 }  // namespace provision

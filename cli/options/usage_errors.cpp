@@ -1,4 +1,4 @@
-#include "usage_errors.h"
+#include "options/usage_errors.h"
 #include "exit_status.h"
 
 #include <algorithm>

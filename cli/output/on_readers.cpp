@@ -1,4 +1,4 @@
-#include "on_readers.h"
+#include "output/on_readers.h"
 
 #include <mutex>
 #include <optional>
@@ -6,7 +6,7 @@
 #include "provision/access_advice.h"
 #include "interrupts.h"
 #include "provision/parallel_run.h"
-#include "progress_display.h"
+#include "output/progress_display.h"
 #include "provision/reader_choice.h"
 #include "provision/report.h"
 #include "provision/text.h"

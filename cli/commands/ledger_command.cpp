@@ -1,4 +1,4 @@
-#include "ledger_command.h"
+#include "commands/ledger_command.h"
 
 #include <chrono>
 #include <optional>

@@ -1,4 +1,4 @@
-#include "hex_input.h"
+#include "options/hex_input.h"
 
 #include <cctype>
 

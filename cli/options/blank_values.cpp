@@ -1,4 +1,4 @@
-#include "blank_values.h"
+#include "options/blank_values.h"
 #include "exit_status.h"
 
 #include <algorithm>

@@ -1,9 +1,9 @@
-#include "ledger_options.h"
+#include "options/ledger_options.h"
 
 #include <cmath>
 
 #include "asset_number.h"
-#include "number_options.h"
+#include "options/number_options.h"
 #include "exit_status.h"
 
 namespace corvanectl {
@@ -40,8 +40,11 @@ void addLedgerOptions(CLI::App& apply, LedgerOptions& options)
 }
 
 Failure openSession(const LedgerOptions& options, const std::string& profilePath, const Settings& profile,
-                  Streams& io, OpenedSession& opened)
+                    Streams& io, OpenedSession& opened)
 {
+    const LedgerRequest request{options.locator, options.station,
+                                profilePath == "-" ? "standard input" : profilePath,
+                                options.once, options.assetStart, options.reconnectWait};
     // Said on err, as the ledger connects again, above --all's live display
     // when it shows; the station says it on its own lines.
     const auto notice = [&io](const std::string& text) {
@@ -51,8 +54,7 @@ Failure openSession(const LedgerOptions& options, const std::string& profilePath
         else
             say();
     };
-    return provision::openSession(options, profilePath == "-" ? "standard input" : profilePath, profile, io.err,
-                                  notice, opened);
+    return provision::openSession(request, profile, io.err, notice, opened);
 }
 
 }  // namespace corvanectl

@@ -1,4 +1,4 @@
-#include "time_stamp.h"
+#include "output/time_stamp.h"
 #include "exit_status.h"
 
 #include <cstdio>

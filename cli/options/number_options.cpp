@@ -1,4 +1,4 @@
-#include "number_options.h"
+#include "options/number_options.h"
 
 #include <charconv>
 #include <cmath>
