@@ -556,6 +556,8 @@ static void test_each_setting_reaches_the_reader(void)
     CHECK_INT(value, 2);
     const size_t sent = c_bench_requests(0);
     CHECK_INT(corvane_set_mode(reader, 4), CORVANE_E_BAD_INPUT);
+    CHECK_INT(corvane_set_mode(reader, 257), CORVANE_E_BAD_INPUT); /* not mode 1 */
+    CHECK_INT(corvane_lf_set(reader, CORVANE_LF_ID_FORMAT, -1), CORVANE_E_BAD_INPUT);
     CHECK_INT(corvane_lf_set(reader, CORVANE_LF_MODE, 256), CORVANE_E_BAD_INPUT);
     CHECK_INT(corvane_lf_get(reader, CORVANE_LF_END_FORMAT, &value), CORVANE_E_BAD_INPUT);
     CHECK_INT(c_bench_requests(0), sent);

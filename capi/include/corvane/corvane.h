@@ -3,8 +3,10 @@
  * A context lists the attached readers and opens them; a reader applies a
  * profile (what `corvanectl show --json` prints), reads and writes single
  * settings of both command sets and the data block, and records what it
- * applied in a provisioning ledger. The JSON the calls hand out is what
- * corvanectl prints for the same request, byte for byte.
+ * applied in a provisioning ledger. The JSON the calls hand out comes from
+ * corvanectl's own code: corvane_list_json() and corvane_show_json() give
+ * the bytes corvanectl prints, corvane_apply_json() the reader's object of
+ * `corvanectl --json --all apply`.
  *
  * Statuses: every call that can fail returns 0 on success or one of the
  * negative CORVANE_E_* statuses below; corvane_strerror() names each one and
@@ -148,11 +150,13 @@ CORVANE_API int corvane_show_json(corvane_reader *reader, char **json);
  *            "station", "once" and "asset_number" need "ledger". An unknown
  *            key or a value of another type is CORVANE_E_BAD_INPUT with
  *            nothing sent.
- *   report:  receives what `corvanectl --json --all apply` prints for this
- *            reader: {"path", "serial", "ok", "exit_status"} with "result"
- *            on success or "error" on failure (freed with corvane_free()).
- *            Written on success and on every failure after the reader was
- *            first written to or its row started; NULL otherwise.
+ *   report:  receives this reader's object of what
+ *            `corvanectl --json --all apply` prints: "path", "serial", "ok"
+ *            and "exit_status" (corvanectl's), with "result" on success or
+ *            "error" (corvanectl's message) on failure; freed with
+ *            corvane_free(). Written on success and on every failure once
+ *            the profile, the options and the ledger were taken (the apply
+ *            started); left as it was otherwise.
  * Returns 0 or a negative status: CORVANE_E_BAD_INPUT for a profile or
  * options that cannot be used (nothing sent), CORVANE_E_INTERRUPTED when
  * corvane_interrupt() stopped it after the setting in flight,
@@ -161,11 +165,13 @@ CORVANE_API int corvane_show_json(corvane_reader *reader, char **json);
 CORVANE_API int corvane_apply_json(corvane_reader *reader, const char *profile, const char *options,
                                    char **report);
 
-/* Asks the apply running on the reader (or the next one) to stop after the
- * setting in flight: it then fails with CORVANE_E_INTERRUPTED, its report
- * naming what was written and what was not. Safe from any thread and from a
- * signal handler; the request is used up by the apply it stops. NULL is
- * ignored. */
+/* Asks the apply running on the reader to stop after the setting in
+ * flight, as Ctrl-C stops `corvanectl apply`: it then fails with
+ * CORVANE_E_INTERRUPTED, its report naming what was written and what was
+ * not. Asked while no apply runs, it stops the next one before its first
+ * setting. The request ends with the apply it was made for (whether that
+ * stopped or had already written everything). Safe from any thread and
+ * from a signal handler. NULL is ignored. */
 CORVANE_API void corvane_interrupt(corvane_reader *reader);
 
 /* The reader's firmware version text.
@@ -237,9 +243,11 @@ typedef void (*corvane_log_fn)(const char *line, void *user);
  * (ctx null). */
 CORVANE_API int corvane_set_log_callback(corvane_context *ctx, corvane_log_fn fn, void *user);
 
-/* Told a reader's interface added (CORVANE_READER_ADDED) or removed
- * (CORVANE_READER_REMOVED): its node ("" on removal where the system no
- * longer knows it) and sysfs path, as corvane_list_json() gives them. */
+/* Told a hidraw interface added (CORVANE_READER_ADDED) or removed
+ * (CORVANE_READER_REMOVED), as the system reports it: its node ("" on
+ * removal where the system no longer knows it) and sysfs path, as
+ * corvane_list_json() gives them ("path" and "syspath"). Whether an added
+ * interface is a reader, corvane_list_json() or corvane_open() tells. */
 typedef void (*corvane_hotplug_fn)(int event, const char *node, const char *path, void *user);
 
 /* Starts watching for readers plugged in and pulled out on ctx; a second
