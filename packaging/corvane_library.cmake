@@ -3,7 +3,6 @@
 # corvane/corvane.h, corvane.pc, the Corvane CMake package (target
 # Corvane::corvane) and the manual page corvane(3).
 set(CORVANE_RUNTIME_PACKAGE libcorvane${PROJECT_VERSION_MAJOR})
-set(CORVANE_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Corvane)
 
 install(TARGETS libcorvane EXPORT CorvaneTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -15,17 +14,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/capi/include/corvane/corvane.h
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/corvane
   COMPONENT corvane_development)
 
-install(EXPORT CorvaneTargets NAMESPACE Corvane::
-  DESTINATION ${CORVANE_CMAKE_DIR} COMPONENT corvane_development)
-configure_package_config_file(developer/CorvaneConfig.cmake.in
-  ${CMAKE_CURRENT_BINARY_DIR}/CorvaneConfig.cmake
-  INSTALL_DESTINATION ${CORVANE_CMAKE_DIR})
-write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/CorvaneConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion)
-install(FILES
-    ${CMAKE_CURRENT_BINARY_DIR}/CorvaneConfig.cmake
-    ${CMAKE_CURRENT_BINARY_DIR}/CorvaneConfigVersion.cmake
-  DESTINATION ${CORVANE_CMAKE_DIR} COMPONENT corvane_development)
+reader_install_cmake_package(Corvane COMPONENT corvane_development)
 reader_install_pkgconfig(corvane COMPONENT corvane_development)
 reader_manual_page(man/corvane.3.scd COMPONENT corvane_development)
 
