@@ -26,6 +26,7 @@ add_library(web_parts STATIC
   ${PROJECT_SOURCE_DIR}/provision/src/problem.cpp
   ${PROJECT_SOURCE_DIR}/provision/src/reader_list.cpp
   ${PROJECT_SOURCE_DIR}/provision/src/settings.cpp
+  ${PROJECT_SOURCE_DIR}/provision/src/show.cpp
   ${PROJECT_SOURCE_DIR}/provision/src/steps.cpp
   ${PROJECT_SOURCE_DIR}/provision/src/text.cpp
   ${PROJECT_SOURCE_DIR}/provision/src/verbose_observer.cpp)

@@ -8,19 +8,6 @@ import { startCore } from "./core.mjs";
 
 const $ = (id) => document.getElementById(id);
 
-// "firmware: ...", the lists, prefix and mode, as `corvanectl show` prints them.
-function describe(held) {
-  const names = (list) => (list && list.length ? list.join(", ") : "(none)");
-  return [
-    `firmware: ${held.version}`,
-    `ID formats: ${names(held.id_formats)}`,
-    `IC formats (4UID): ${names(held.ic_formats)}`,
-    `IC formats (7UID): ${names(held.ic7_formats)}`,
-    `prefix: ${held.prefix ? "on" : "off"}`,
-    `mode: ${held.mode}`,
-  ].join("\n");
-}
-
 class Page {
   constructor(core, registry) {
     this.core = core;
@@ -132,7 +119,7 @@ class Page {
     }
     const shown = await this.core.show(path);
     if (shown.ok) this.held = shown.result;
-    $("reader-holds").textContent = shown.ok ? describe(shown.result) : shown.message;
+    $("reader-holds").textContent = shown.ok ? shown.text.trimEnd() : shown.message;
   }
 
   async loadProfile(file) {
@@ -142,7 +129,7 @@ class Page {
     $("profile-outcome").textContent = applied.ok ? `${file.name} applied and read back.` : applied.message;
     if (applied.ok) {
       this.held = applied.result;
-      $("reader-holds").textContent = describe(applied.result);
+      $("reader-holds").textContent = applied.text.trimEnd();
     }
   }
 

@@ -17,6 +17,7 @@
 #include "provision/format_names.h"
 #include "provision/frame_log.h"
 #include "provision/problem.h"
+#include "provision/show.h"
 #include "provision/steps.h"
 #include "reader/chosen_reader.h"
 #include "reader/reader.h"
@@ -83,20 +84,9 @@ json onReader(const std::string& path, const provision::ReaderJob& job)
         if (info.path != path) continue;
         const provision::ReaderOutcome outcome = provision::runOn(*page().hid, info, job, nullptr);
         if (outcome.failure) return failureJson(outcome.failure);
-        return {{"ok", true}, {"result", outcome.result}};
+        return {{"ok", true}, {"result", outcome.result}, {"text", outcome.text}};
     }
     return failureJson({provision::Problem::NoReader, path + ": no such reader is attached"});
-}
-
-provision::ReaderOutcome readJob(provision::Steps& steps)
-{
-    provision::ReaderOutcome outcome;
-    provision::Settings settings;
-    std::string version;
-    if ((outcome.failure = provision::readSettings(steps, settings, version))) return outcome;
-    outcome.result = {{"version", version}};
-    outcome.result.update(provision::toJson(settings));
-    return outcome;
 }
 
 }  // namespace
@@ -198,10 +188,11 @@ EMSCRIPTEN_KEEPALIVE const char* web_hotplug()
     return hand(events);
 }
 
-// What the reader holds, as `corvanectl show --json` prints it.
+// What the reader holds, as `corvanectl show` reads it: its JSON (a
+// profile) and its text.
 EMSCRIPTEN_KEEPALIVE const char* web_show(const char* path)
 {
-    return hand(onReader(path, readJob));
+    return hand(onReader(path, provision::showJob(false)));
 }
 
 // A profile in corvanectl's JSON written into the reader and read back, as
@@ -217,7 +208,7 @@ EMSCRIPTEN_KEEPALIVE const char* web_apply(const char* path, const char* profile
     return hand(onReader(path, [&](provision::Steps& steps) {
         provision::ReaderOutcome outcome;
         if ((outcome.failure = provision::applySettings(steps, change, true, {}))) return outcome;
-        return readJob(steps);
+        return provision::showJob(false)(steps);
     }));
 }
 

@@ -127,7 +127,7 @@ test("without a reader a command says Connect Fail and logs nothing", async () =
   assert.deepEqual(said, ["message: Connect Fail"]);
 });
 
-test("what the reader holds reads back as corvanectl show --json prints it", async () => {
+test("what the reader holds reads back as corvanectl show prints it, in JSON and in text", async () => {
   const reader = new FakeReader({ version: "VR-2.1.7" });
   Object.assign(reader.settings, { id: [2, 7], ic: [6], ic7: [3], enter: 1, mode: 2 });
   const { core } = await openPage([reader]);
@@ -135,6 +135,8 @@ test("what the reader holds reads back as corvanectl show --json prints it", asy
     ok: true,
     result: { version: "VR-2.1.7", id_formats: ["R", "S"], ic_formats: ["MFD9"], ic7_formats: ["14H17D_Forward"],
               prefix: true, mode: "hf" },
+    text: "firmware: VR-2.1.7\nID formats: R, S\nIC formats (4UID): MFD9\nIC formats (7UID): 14H17D_Forward\n" +
+          "prefix: on\nmode: hf\n",
   });
 });
 
@@ -156,7 +158,7 @@ test("the data block is read through the older command set", async () => {
   const reader = new FakeReader();
   reader.settings.block = Array.from({ length: 20 }, (_, i) => i + 1);
   const { core } = await openPage([reader]);
-  assert.deepEqual(await core.readData("webhid:1"), { ok: true, result: { data: "0102030405060708090a0b0c0d0e0f1011121314" } });
+  assert.deepEqual((await core.readData("webhid:1")).result, { data: "0102030405060708090a0b0c0d0e0f1011121314" });
   assert.deepEqual(reader.sent, [request(0x12)]);
 });
 
@@ -164,7 +166,7 @@ test("the data block is written from hex through the older command set; 19 bytes
   const reader = new FakeReader();
   const { core } = await openPage([reader]);
   const block = Array.from({ length: 20 }, (_, i) => 0xa0 + i);
-  assert.deepEqual(await core.writeData("webhid:1", "a0a1a2a3a4 a5a6a7a8a9aaabacadaeafb0b1b2b3"), { ok: true, result: null });
+  assert.equal((await core.writeData("webhid:1", "a0a1a2a3a4 a5a6a7a8a9aaabacadaeafb0b1b2b3")).ok, true);
   assert.deepEqual(reader.settings.block, block);
   assert.deepEqual(reader.sent, [request(0x11, block)]);
   const refused = await core.writeData("webhid:1", "a0a1a2a3a4a5a6a7a8a9aaabacadaeafb0b1b2");
