@@ -61,6 +61,12 @@ for folder in etc/udev/rules.d run/udev/rules.d usr/local/lib/udev/rules.d usr/l
     [ ! -e "$root/$folder/71-rfid-reader-keyboard.rules" ] || fail "the keyboard rule is active as installed ($folder)"
 done
 expect_file "usr/include/pellix.h"
+expect_file "usr/lib*/libcorvane.so.1"
+expect_file "usr/lib*/libcorvane.so"
+expect_file "usr/include/corvane/corvane.h"
+expect_file "usr/lib*/pkgconfig/corvane.pc"
+expect_file "usr/lib*/cmake/Corvane/CorvaneConfig.cmake"
+expect_file "usr/share/man/man3/corvane.3.gz"
 expect_file "usr/lib*/pkgconfig/tarrow.pc"
 expect_file "usr/lib*/cmake/RfidReader/RfidReaderConfigVersion.cmake"
 expect_file "usr/share/applications/*.desktop"
