@@ -134,9 +134,9 @@ test("what the reader holds reads back as corvanectl show prints it, in JSON and
   assert.deepEqual(await core.show("webhid:1"), {
     ok: true,
     result: { version: "VR-2.1.7", id_formats: ["R", "S"], ic_formats: ["MFD9"], ic7_formats: ["14H17D_Forward"],
-              prefix: true, mode: "hf" },
+              prefix: true, mode: "hf", end_format: null },
     text: "firmware: VR-2.1.7\nID formats: R, S\nIC formats (4UID): MFD9\nIC formats (7UID): 14H17D_Forward\n" +
-          "prefix: on\nmode: hf\n",
+          "prefix: on\nmode: hf\nend format: unknown (the reader cannot report it)\n",
   });
 });
 
