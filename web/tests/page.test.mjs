@@ -32,7 +32,7 @@ test("on connecting the page lists both readers and reads back what the chosen o
     ["reader 1 of 2:", "reader 2 of 2:"]);
   assert.equal(await text("#reader-holds"), [
     "firmware: VR-1.0.0", "ID formats: A", "IC formats (4UID): MFD", "IC formats (7UID): 14H_Forward",
-    "prefix: off", "mode: dual"].join("\n"));
+    "prefix: off", "mode: dual", "end format: unknown (the reader cannot report it)"].join("\n"));
   assert.deepEqual(page.errors, []);
 });
 
