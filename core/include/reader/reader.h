@@ -130,6 +130,8 @@ Result<Reader> openListed(platform::HidPlatform& hid, const ReaderInfo& reader,
                           Observer* observer = nullptr);
 
 // The platform of this system (hidraw on Linux); chosen when building.
-std::unique_ptr<platform::HidPlatform> systemPlatform();
+// With READER_RECORD=FILE in the environment it records the conversation
+// into FILE (recording_platform.h); component names who records there.
+std::unique_ptr<platform::HidPlatform> systemPlatform(const std::string& component = "program");
 
 }  // namespace reader
