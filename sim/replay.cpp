@@ -35,7 +35,7 @@ const std::vector<RecordedTransfer> kNoTransfers;
 bool matches(const RecordedTransfer& recorded, RecordedTransfer::Kind kind, std::span<const uint8_t> report)
 {
     if (recorded.kind != kind || recorded.length != report.size() || report.empty()) return false;
-    if (kind == RecordedTransfer::Kind::Fetch) return recorded.bytes[0] == report[0];  // the report id asked for
+    if (kind == RecordedTransfer::Kind::Fetch) return recorded.reportId == report[0];
     return std::equal(report.begin(), report.end(), recorded.bytes.begin());
 }
 
@@ -97,7 +97,10 @@ int Replay::answer(size_t reader, RecordedTransfer::Kind kind, std::span<uint8_t
         std::string expected;
         if (cursor < conversation.size()) {
             const RecordedTransfer& next = conversation[cursor];
-            expected = "the recording has " + described(next.kind, next.bytes) + " at line " +
+            std::vector<uint8_t> asked = next.bytes;
+            asked.resize(next.length, 0);
+            if (next.kind == RecordedTransfer::Kind::Fetch) asked[0] = next.reportId;
+            expected = "the recording has " + described(next.kind, asked) + " at line " +
                        std::to_string(next.line) + " (transfer " + std::to_string(cursor + 1) + " of " +
                        std::to_string(conversation.size()) + ")";
             if (matching_ == ReplayMatching::Later) expected += " and none like it after";

@@ -159,7 +159,13 @@ std::variant<RecordedTransfer, std::string> transferOf(const Line& line, Recorde
         if (!read || read->size() > transfer.length) return std::string("its bytes are not hex bytes within its length");
         transfer.bytes = std::move(*read);
     }
-    transfer.bytes.resize(transfer.length, 0);
+    const auto id = numberOf(line, "id");
+    if (kind == RecordedTransfer::Kind::Fetch && (!id || *id < 0 || *id > 0xFF))
+        return std::string("a fetch needs the report id asked for");
+    if (kind == RecordedTransfer::Kind::Send && transfer.bytes.empty()) return std::string("a send needs its bytes");
+    transfer.reportId = kind == RecordedTransfer::Kind::Fetch ? uint8_t(*id) : transfer.bytes[0];
+    if (kind == RecordedTransfer::Kind::Fetch && !bytes) transfer.bytes.clear();
+    else transfer.bytes.resize(transfer.length, 0);
     if (const std::string* failure = textOf(line, "error")) {
         transfer.failure = failureNamed(*failure);
         if (!transfer.failure) return "unknown error word " + *failure;

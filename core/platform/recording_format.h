@@ -71,7 +71,8 @@ struct RecordedTransfer {
     size_t line = 0;         // in the file, from 1
     uint64_t atMs = 0;       // time from the start of the component that made it
     uint32_t length = 0;     // the whole report, id first
-    std::vector<uint8_t> bytes;  // sent, or fetched: padded with zeros to length
+    uint8_t reportId = 0;    // the report id sent, or asked for
+    std::vector<uint8_t> bytes;  // sent, or fetched: padded with zeros to length; none for a failed fetch
     std::optional<Failure> failure;  // the transfer failed
     int systemError = 0;
 };

@@ -25,9 +25,9 @@ using Fields = std::vector<std::pair<std::string_view, Value>>;
 
 constexpr char kRecordVariable[] = "READER_RECORD";
 constexpr char kMaskVariable[] = "READER_RECORD_MASK_SERIAL";
-// Set by the first recorder of a process to its process id: the others
-// (the libraries a program loads, each with a core of its own) add to the
-// file rather than start it anew.
+// Set by the first recorder of a process to its process id and file, while
+// it records: the others (the libraries a program loads, each with a core
+// of its own) add to the file rather than start it anew.
 constexpr char kOwnerVariable[] = "READER_RECORD_PROCESS";
 
 #ifdef _WIN32
@@ -88,12 +88,17 @@ std::optional<RecordingRequest> recordingRequested()
 
 class RecordingPlatform::Sink {
 public:
-    Sink(std::FILE* file, Clock& clock, std::string component, bool maskSerials, DescriptorLookup descriptorOf)
-        : file_(file), clock_(clock), startMs_(clock.nowMs()), component_(std::move(component)),
+    Sink(std::FILE* file, bool owner, Clock& clock, std::string component, bool maskSerials,
+         DescriptorLookup descriptorOf)
+        : file_(file), owner_(owner), clock_(clock), startMs_(clock.nowMs()), component_(std::move(component)),
           maskSerials_(maskSerials), descriptorOf_(std::move(descriptorOf))
     {
     }
-    ~Sink() { std::fclose(file_); }
+    ~Sink()
+    {
+        std::fclose(file_);
+        if (owner_) setVariable(kOwnerVariable, "");  // a later recording in this process starts anew
+    }
 
     void header()
     {
@@ -159,16 +164,23 @@ public:
         write({{"t", elapsed()}, {"event", std::string(recording::event::kClose)}, {"reader", key}});
     }
 
-    void transferred(std::string_view kind, const std::string& key, std::span<const uint8_t> report,
-                     const Status& failure)
+    void sent(const std::string& key, std::span<const uint8_t> report, const Status& failure)
     {
-        Fields fields{{"t", elapsed()}, {"event", std::string(kind)}, {"reader", key},
-                      {"length", int64_t(report.size())}};
-        if (kind == recording::event::kSend || !failure)
-            fields.emplace_back("bytes", recording::hexText(withoutTrailingZeros(report)));
-        else if (!report.empty())  // the report id asked for
-            fields.emplace_back("bytes", recording::hexText({report[0]}));
+        Fields fields{{"t", elapsed()}, {"event", std::string(recording::event::kSend)}, {"reader", key},
+                      {"length", int64_t(report.size())},
+                      {"bytes", recording::hexText(withoutTrailingZeros(report))}};
         if (failure) addError(fields, *failure);
+        write(fields);
+    }
+
+    // The answer may overwrite the report id asked for (the older command
+    // set's answers start at byte 0), so the id is a field of its own.
+    void fetched(const std::string& key, uint8_t reportId, std::span<const uint8_t> report, const Status& failure)
+    {
+        Fields fields{{"t", elapsed()}, {"event", std::string(recording::event::kFetch)}, {"reader", key},
+                      {"id", int64_t(reportId)}, {"length", int64_t(report.size())}};
+        if (failure) addError(fields, *failure);
+        else fields.emplace_back("bytes", recording::hexText(withoutTrailingZeros(report)));
         write(fields);
     }
 
@@ -206,6 +218,7 @@ private:
     }
 
     std::FILE* file_;
+    bool owner_;  // this recorder started the file
     Clock& clock_;
     uint64_t startMs_;
     std::string component_;
@@ -250,15 +263,14 @@ public:
     Status setFeature(std::span<const uint8_t> report) override
     {
         const Status status = inner_->setFeature(report);
-        sink_->transferred(recording::event::kSend, key_, report, status);
+        sink_->sent(key_, report, status);
         return status;
     }
     Status getFeature(std::span<uint8_t> report) override
     {
         const uint8_t asked = report.empty() ? 0 : report[0];
-        Status status = inner_->getFeature(report);
-        if (status && !report.empty()) report[0] = asked;  // what was asked, for the record
-        sink_->transferred(recording::event::kFetch, key_, report, status);
+        const Status status = inner_->getFeature(report);
+        sink_->fetched(key_, asked, report, status);
         return status;
     }
 
@@ -301,13 +313,14 @@ Result<std::unique_ptr<RecordingPlatform>> RecordingPlatform::start(std::unique_
                                                                     DescriptorLookup descriptorOf,
                                                                     HidPlatform* inner)
 {
-    const std::string owner = std::to_string(processId());
+    const std::string owner = std::to_string(processId()) + ":" + request.file;
     const char* recording = std::getenv(kOwnerVariable);
     const bool continuing = recording && owner == recording;
     std::FILE* file = std::fopen(request.file.c_str(), continuing ? "ab" : "wb");
     if (!file) return Error{Failure::OpenFailed, errno, request.file};
     if (!continuing) setVariable(kOwnerVariable, owner);
-    auto sink = std::make_shared<Sink>(file, inner->clock(), component, request.maskSerials, std::move(descriptorOf));
+    auto sink = std::make_shared<Sink>(file, !continuing, inner->clock(), component, request.maskSerials,
+                                       std::move(descriptorOf));
     sink->header();
     return std::unique_ptr<RecordingPlatform>(new RecordingPlatform(*inner, std::move(owned), std::move(sink)));
 }

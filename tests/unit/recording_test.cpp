@@ -117,7 +117,7 @@ TEST_F(RecordingTest, HoldsTheReadersIdentityAndEveryEventInOrderWithItsTime)
                         R"("featureLength":33,"inputLength":0,"outputLength":0,"usagePage":"0000","usage":"0000"})");
     EXPECT_EQ(lines[2], R"({"t":0,"event":"open","reader":"tests/1","path":"/fake/hidraw0"})");
     EXPECT_EQ(lines[3], R"({"t":0,"event":"send","reader":"tests/1","length":33,"bytes":"01 A5 01 00 01 5A"})");
-    EXPECT_EQ(lines[4], R"({"t":200,"event":"fetch","reader":"tests/1","length":33,)"
+    EXPECT_EQ(lines[4], R"({"t":200,"event":"fetch","reader":"tests/1","id":1,"length":33,)"
                         R"("bytes":"01 A5 81 08 56 52 2D 31 2E 30 2E 30 91 5A"})");
     EXPECT_EQ(lines[5], R"({"t":200,"event":"close","reader":"tests/1"})");
 }
@@ -136,7 +136,7 @@ TEST_F(RecordingTest, AFailedTransferHoldsItsErrorAndTheSystemsNumber)
     }
     const std::vector<std::string> lines = linesOf(fileText(file_));
     ASSERT_EQ(lines.size(), 5u) << fileText(file_);
-    EXPECT_EQ(lines[2], R"({"t":0,"event":"fetch","reader":"tests/1","length":33,"bytes":"02",)"
+    EXPECT_EQ(lines[2], R"({"t":0,"event":"fetch","reader":"tests/1","id":2,"length":33,)"
                         R"("error":"TransferFailed","errno":)" + std::to_string(EIO) + "}");
     EXPECT_EQ(lines[3], R"({"t":20,"event":"send","reader":"tests/1","length":33,"bytes":"01 A5 01 00 01 5A",)"
                         R"("error":"Gone","errno":)" + std::to_string(ENODEV) + "}");
@@ -229,7 +229,7 @@ std::string sendLine(const std::string& bytes)
 }
 std::string fetchLine(const std::string& bytes)
 {
-    return R"({"event":"fetch","reader":"c/1","length":33,"bytes":")" + bytes + "\"}\n";
+    return R"({"event":"fetch","reader":"c/1","id":1,"length":33,"bytes":")" + bytes + "\"}\n";
 }
 
 sim::Replay replayOf(const std::string& text, sim::ReplayMatching matching)
@@ -241,7 +241,7 @@ sim::Replay replayOf(const std::string& text, sim::ReplayMatching matching)
 
 TEST(ReadingRecordings, AFileCutShortKeepsTheLinesBeforeTheCut)
 {
-    const std::string text = std::string(kHeader) + kReader + sendLine("01 A5 01 00 01 5A") + R"({"event":"fetch","rea)";
+    const std::string text = std::string(kHeader) + kReader + sendLine("01 A5 01 00 01 5A") + R"({"event":"fetch","reader":"c/1","id)";
     auto read = recording::readRecording(text);
     ASSERT_TRUE(std::holds_alternative<recording::Recording>(read)) << std::get<std::string>(read);
     EXPECT_EQ(std::get<recording::Recording>(read).transfers.at("/p").size(), 1u);
@@ -272,7 +272,7 @@ TEST(Replaying, EachRequestRecordedAtThatPointGetsTheRecordedAnswer)
 {
     sim::Replay replay = replayOf(std::string(kHeader) + kReader + sendLine("01 A5 01 00 01 5A") +
                                       fetchLine("01 A5 81 01 41 C1 5A") +
-                                      R"({"event":"fetch","reader":"c/1","length":33,"bytes":"01","error":"Gone","errno":19})"
+                                      R"({"event":"fetch","reader":"c/1","id":1,"length":33,"error":"Gone","errno":19})"
                                       "\n",
                                   sim::ReplayMatching::Strict);
     platform::FeatureEndpoint& reader = replay.endpoint(0);
