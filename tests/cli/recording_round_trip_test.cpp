@@ -12,6 +12,8 @@
 namespace corvanectl::testing {
 namespace {
 
+using ::testing::HasSubstr;
+
 Ran corvanectlOver(reader::platform::HidPlatform& hid, std::vector<std::string> args, const std::string& input)
 {
     args.insert(args.begin(), "corvanectl");
@@ -104,6 +106,22 @@ TEST_F(RecordingRoundTripTest, AnotherCommandReplayedIsNotAnsweredAndTheReplayNa
     EXPECT_EQ(replay->mismatches()[0],
               "reader 1 (serial SN1) received send 01 A5 0A 01 01 0A 5A (33 bytes); the recording has send 01 A5 01 "
               "00 01 5A (33 bytes) at line 6 (transfer 1 of 12)");
+}
+
+TEST_F(RecordingRoundTripTest, AReaderGoneInTheRecordingLeavesTheBenchWhenReplayed)
+{
+    attach({}, "SN1");
+    unplugAfterFirstRequest(0);
+    ASSERT_EQ(recorded({"show"}).status, 5);
+    // The recording replayed on the umockdev bench, as reader-sim does.
+    const std::unique_ptr<sim::Replay> replay = replayOfTheFile();
+    sim::DeviceSpec recorded;
+    recorded.serial = "SN1";
+    recorded.endpoint = &replay->endpoint(0);
+    bench_.add(recorded);
+    EXPECT_EQ(corvanectl({"show"}).status, 5);
+    const Ran list = corvanectl({"list"});
+    EXPECT_THAT(list.out, HasSubstr("No reader attached.")) << list;
 }
 
 TEST_F(RecordingRoundTripTest, ARecordingThatCannotBeWrittenStopsTheCommandWithNothingSent)

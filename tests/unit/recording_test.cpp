@@ -299,6 +299,35 @@ TEST(Replaying, ARequestOtherThanTheRecordedOneIsNotAnsweredAndNamedWithTheExpec
                                                          "from line 3"});
 }
 
+TEST(Replaying, ATransferOfAnotherReportOrLengthIsNotTheRecordedOne)
+{
+    const std::string text =
+        std::string(kHeader) + kReader + sendLine("01 A5 01 00 01 5A") + fetchLine("01 A5 81 01 41 C1 5A");
+    const struct {
+        const char* what;
+        bool send;
+        std::vector<uint8_t> report;
+    } cases[] = {
+        {"the request in a longer report", true, padded("01 A5 01 00 01 5A", 65)},
+        {"the request under another report id", true, padded("02 A5 01 00 01 5A", 33)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        sim::Replay replay = replayOf(text, sim::ReplayMatching::Strict);
+        std::vector<uint8_t> report = c.report;
+        EXPECT_EQ(replay.endpoint(0).setFeature(report), EIO);
+        EXPECT_EQ(replay.mismatches().size(), 1u);
+    }
+    sim::Replay replay = replayOf(text, sim::ReplayMatching::Strict);
+    ASSERT_EQ(replay.endpoint(0).setFeature(padded("01 A5 01 00 01 5A", 33)), 0);
+    for (const uint8_t id : {uint8_t(2), uint8_t(1)}) {
+        std::vector<uint8_t> answer = padded("00", id == 2 ? 33 : 65);
+        answer[0] = id;
+        EXPECT_EQ(replay.endpoint(0).getFeature(answer), EIO) << "report " << int(id);
+    }
+    EXPECT_EQ(replay.mismatches().size(), 2u);
+}
+
 TEST(Replaying, ARequestPastTheEndIsNotAnsweredAndNamedSo)
 {
     sim::Replay replay =
