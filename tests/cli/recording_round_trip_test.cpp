@@ -14,21 +14,6 @@ namespace {
 
 using ::testing::HasSubstr;
 
-Ran corvanectlOver(reader::platform::HidPlatform& hid, std::vector<std::string> args, const std::string& input)
-{
-    args.insert(args.begin(), "corvanectl");
-    std::vector<const char*> argv;
-    for (const std::string& arg : args) argv.push_back(arg.c_str());
-    std::istringstream in(input);
-    std::ostringstream out, err;
-    Streams streams{in, out, err};
-    Ran run;
-    run.status = corvanectl::run(int(argv.size()), argv.data(), streams, hid);
-    run.out = out.str();
-    run.err = err.str();
-    return run;
-}
-
 class RecordingRoundTripTest : public CorvanectlTest {
 protected:
     void TearDown() override { std::filesystem::remove(file_); }
@@ -44,7 +29,7 @@ protected:
     {
         reader::platform::FakeHidPlatform fake;
         fake.interfaces = sim::fakeInterfacesFor(replay);
-        return corvanectlOver(fake, args, input);
+        return corvanectlOn(&fake, args, input);
     }
 
     std::unique_ptr<sim::Replay> replayOfTheFile()
