@@ -64,9 +64,12 @@ int systemErrorFor(const RecordedTransfer& transfer, const std::string& host)
 }  // namespace
 
 Replay::Replay(reader::recording::Recording recording, ReplayMatching matching)
-    : recording_(std::move(recording)), matching_(matching), cursors_(recording_.readers.size(), 0)
+    : recording_(std::move(recording)), matching_(matching)
 {
-    for (size_t reader = 0; reader < recording_.readers.size(); ++reader)
+    for (const auto& recorded : recording_.readers)
+        if (recorded.featureReportLength > 0) readers_.push_back(recorded);
+    cursors_.assign(readers_.size(), 0);
+    for (size_t reader = 0; reader < readers_.size(); ++reader)
         endpoints_.push_back(std::make_unique<Endpoint>(*this, reader));
 }
 
@@ -79,14 +82,14 @@ reader::platform::FeatureEndpoint& Replay::endpoint(size_t reader)
 
 std::string Replay::readerName(size_t reader) const
 {
-    const auto& recorded = recording_.readers[reader];
+    const auto& recorded = readers_[reader];
     return "reader " + std::to_string(reader + 1) + (recorded.serial ? " (serial " + *recorded.serial + ")" : "");
 }
 
 int Replay::answer(size_t reader, RecordedTransfer::Kind kind, std::span<uint8_t> report)
 {
     const std::lock_guard hold(lock_);
-    const auto found = recording_.transfers.find(recording_.readers[reader].path);
+    const auto found = recording_.transfers.find(readers_[reader].path);
     const std::vector<RecordedTransfer>& conversation =
         found == recording_.transfers.end() ? kNoTransfers : found->second;
     size_t& cursor = cursors_[reader];
@@ -129,8 +132,8 @@ std::vector<std::string> Replay::unasked() const
 {
     const std::lock_guard hold(lock_);
     std::vector<std::string> lines;
-    for (size_t reader = 0; reader < recording_.readers.size(); ++reader) {
-        const auto found = recording_.transfers.find(recording_.readers[reader].path);
+    for (size_t reader = 0; reader < readers_.size(); ++reader) {
+        const auto found = recording_.transfers.find(readers_[reader].path);
         if (found == recording_.transfers.end() || cursors_[reader] >= found->second.size()) continue;
         const size_t left = found->second.size() - cursors_[reader];
         lines.push_back(readerName(reader) + ": " + std::to_string(left) + " recorded transfer(s) not asked for, from line " +

@@ -34,7 +34,10 @@ public:
     Replay(const Replay&) = delete;
     Replay& operator=(const Replay&) = delete;
 
-    const std::vector<reader::recording::RecordedReader>& readers() const { return recording_.readers; }
+    // The recorded interfaces that take feature reports, in the recorded
+    // order: the ones a replay attaches (keyboards and other input-only
+    // interfaces come with the bench's own devices).
+    const std::vector<reader::recording::RecordedReader>& readers() const { return readers_; }
     // Who answers the transfers of the reader at this index of readers().
     reader::platform::FeatureEndpoint& endpoint(size_t reader);
 
@@ -50,6 +53,7 @@ private:
     std::string readerName(size_t reader) const;
 
     reader::recording::Recording recording_;
+    std::vector<reader::recording::RecordedReader> readers_;
     ReplayMatching matching_;
     std::vector<std::unique_ptr<Endpoint>> endpoints_;
     mutable std::mutex lock_;

@@ -11,6 +11,7 @@
 
 #ifdef _WIN32
 #include <process.h>
+#include <windows.h>
 #else
 #include <unistd.h>
 #endif
@@ -30,14 +31,29 @@ constexpr char kMaskVariable[] = "READER_RECORD_MASK_SERIAL";
 // of its own) add to the file rather than start it anew.
 constexpr char kOwnerVariable[] = "READER_RECORD_PROCESS";
 
+// The owner's variable lives in the process's environment, which every
+// module shares: on Windows each DLL links a C run time of its own, with an
+// environment of its own.
 #ifdef _WIN32
 constexpr std::string_view kHost = "windows";
 long processId() { return long(_getpid()); }
-void setVariable(const char* name, const std::string& value) { _putenv_s(name, value.c_str()); }
+void setVariable(const char* name, const std::string& value) { SetEnvironmentVariableA(name, value.c_str()); }
+std::optional<std::string> variable(const char* name)
+{
+    char value[1024];
+    const DWORD length = GetEnvironmentVariableA(name, value, sizeof value);
+    if (length == 0 || length >= sizeof value) return std::nullopt;
+    return std::string(value, length);
+}
 #else
 constexpr std::string_view kHost = "linux";
 long processId() { return long(::getpid()); }
 void setVariable(const char* name, const std::string& value) { ::setenv(name, value.c_str(), 1); }
+std::optional<std::string> variable(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? std::optional<std::string>(value) : std::nullopt;
+}
 #endif
 
 std::string hex4(uint16_t value)
@@ -314,8 +330,8 @@ Result<std::unique_ptr<RecordingPlatform>> RecordingPlatform::start(std::unique_
                                                                     HidPlatform* inner)
 {
     const std::string owner = std::to_string(processId()) + ":" + request.file;
-    const char* recording = std::getenv(kOwnerVariable);
-    const bool continuing = recording && owner == recording;
+    const std::optional<std::string> recording = variable(kOwnerVariable);
+    const bool continuing = recording && owner == *recording;
     std::FILE* file = std::fopen(request.file.c_str(), continuing ? "ab" : "wb");
     if (!file) return Error{Failure::OpenFailed, errno, request.file};
     if (!continuing) setVariable(kOwnerVariable, owner);

@@ -365,6 +365,18 @@ TEST(Replaying, MatchingLaterSkipsAheadToTheRequestWhereStrictRefusesIt)
     }
 }
 
+TEST(Replaying, AttachesTheInterfacesThatTakeFeatureReportsOnly)
+{
+    const std::string keyboard = R"({"event":"reader","reader":"c/2","path":"/k","vendor":"ffff","product":"0035",)"
+                                 R"("release":"0100","featureLength":0})"
+                                 "\n";
+    sim::Replay replay = replayOf(std::string(kHeader) + keyboard + kReader + sendLine("01 A5 01 00 01 5A"),
+                                  sim::ReplayMatching::Strict);
+    ASSERT_EQ(replay.readers().size(), 1u);
+    EXPECT_EQ(replay.readers()[0].path, "/p");
+    EXPECT_EQ(replay.endpoint(0).setFeature(padded("01 A5 01 00 01 5A", 33)), 0);
+}
+
 TEST(Replaying, AWindowsRecordingFailsWithTheErrorsOfThisHost)
 {
     const std::string windows = R"({"recording":"reader-conversation","version":1,"host":"windows"})"
