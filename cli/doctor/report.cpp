@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "exit_status.h"
+
 namespace corvanectl::doctor {
 namespace {
 
@@ -41,7 +43,7 @@ void printReport(const std::vector<CheckResult>& results, std::ostream& out)
         if (!first) first = &result;
     }
     if (first)
-        out << "The first failed check is \"" << first->title << "\" (exit status " << code(first->status)
+        out << "The first failed check is \"" << first->title << "\" (exit status " << code(first->problem)
             << ").\n";
     else if (noted)
         out << "No check failed; the notes name what this access does without.\n";
@@ -58,7 +60,7 @@ nlohmann::json reportJson(const std::vector<CheckResult>& results)
                           {"verdict", verdictName(result.verdict)},
                           {"finding", result.finding},
                           {"fix", result.verdict == Verdict::Fail ? nlohmann::json(result.fix) : nlohmann::json()},
-                          {"status", code(result.status)}});
+                          {"status", code(result.problem)}});
     return {{"checks", checks}, {"status", code(firstFailure(results))}};
 }
 

@@ -71,6 +71,11 @@ public:
     {
         return inner_.keyboardInterface(path);
     }
+    // Key events are not part of a recording: a replay answers feature reports.
+    Result<std::unique_ptr<KeyboardInput>> openKeyboard(const KeyboardInterface& keyboard) override
+    {
+        return inner_.openKeyboard(keyboard);
+    }
 
     // The parts that do the recording; the sink is shared with the lists
     // and devices handed out.

@@ -22,9 +22,9 @@ std::vector<uint8_t> hidrawDescriptor(const std::string& path)
 
 }  // namespace
 
-std::unique_ptr<platform::HidPlatform> systemPlatform(const std::string& component)
+PlatformHandle systemPlatform(const std::string& component)
 {
-    return platform::recordedIfRequested(std::make_unique<platform::HidrawPlatform>(), component, hidrawDescriptor);
+    return PlatformHandle(platform::recordedIfRequested(std::make_unique<platform::HidrawPlatform>(), component, hidrawDescriptor).release());
 }
 
 platform::DescriptorLookup platform::hostDescriptorLookup()

@@ -6,9 +6,9 @@
 
 namespace reader {
 
-std::unique_ptr<platform::HidPlatform> systemPlatform(const std::string& component)
+PlatformHandle systemPlatform(const std::string& component)
 {
-    return platform::recordedIfRequested(std::make_unique<platform::SetupApiPlatform>(), component);
+    return PlatformHandle(platform::recordedIfRequested(std::make_unique<platform::SetupApiPlatform>(), component).release());
 }
 
 platform::DescriptorLookup platform::hostDescriptorLookup()

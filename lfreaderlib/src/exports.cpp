@@ -17,7 +17,7 @@ using Library = reader::TarrowLibrary;
 struct ProcessState {
     std::mutex lock;
     // The system's platform, recording when READER_RECORD asks for it.
-    const std::unique_ptr<reader::platform::HidPlatform> hid = reader::systemPlatform("libtarrow");
+    const reader::PlatformHandle hid = reader::systemPlatform("libtarrow");
     Library library{*hid};
 };
 

@@ -17,7 +17,7 @@ using Library = reader::PellixLibrary;
 struct ProcessState {
     std::mutex lock;
     // The system's platform, recording when READER_RECORD asks for it.
-    const std::unique_ptr<reader::platform::HidPlatform> hid = reader::systemPlatform("libpellix");
+    const reader::PlatformHandle hid = reader::systemPlatform("libpellix");
     reader::StdoutTraceSink trace;
     Library library{*hid, &trace};
 };

@@ -615,7 +615,7 @@ TEST_F(CorvanectlTest, AllOnATerminalPrintsPlainLinesForJsonVerboseOrTooManyRead
 TEST_F(CorvanectlTest, AReaderUnpluggedBetweenListingAndOpeningWentAway)
 {
     attach({}, "PULLED");
-    const std::unique_ptr<reader::platform::HidPlatform> hid = reader::systemPlatform();
+    const reader::PlatformHandle hid = reader::systemPlatform();
     const auto listed = attachedReaders(*hid, nullptr);
     ASSERT_TRUE(listed.ok());
     ASSERT_EQ(listed.value().size(), 1u);

@@ -11,16 +11,17 @@
 #include <functional>
 
 #include "corvanectl_fixture.h"
+#include "diagnosis/udev_rules.h"
 #include "doctor/doctor.h"
-#include "doctor/udev_rules.h"
 #include "hidraw_platform.h"
 
 namespace corvanectl::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using doctor::CheckResult;
-using doctor::Verdict;
+namespace diagnosis = provision::diagnosis;
+using diagnosis::CheckResult;
+using diagnosis::Verdict;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -108,29 +109,29 @@ protected:
     std::vector<CheckResult> check(reader::platform::HidPlatform* platform = nullptr)
     {
         reader::platform::HidrawPlatform system;
-        doctor::Host host = hostWith(platform ? *platform : system);
-        return doctor::runChecks(host);
+        diagnosis::Host host = hostWith(platform ? *platform : system);
+        return diagnosis::runChecks(host);
     }
     Ran doctor(bool json, reader::platform::HidPlatform* platform = nullptr)
     {
         reader::platform::HidrawPlatform system;
-        doctor::Host host = hostWith(platform ? *platform : system);
+        diagnosis::Host host = hostWith(platform ? *platform : system);
         std::ostringstream out;
         Ran ran;
         ran.status = doctor::runDoctor(host, json, out);
         ran.out = out.str();
         return ran;
     }
-    doctor::Host hostWith(reader::platform::HidPlatform& platform)
+    diagnosis::Host hostWith(reader::platform::HidPlatform& platform)
     {
-        doctor::Host host{platform, *udev_, *logind_, "/sys", root_.string(), uid_};
+        diagnosis::Host host{platform, *udev_, *logind_, "/sys", root_.string(), uid_};
         if (keyboardDenied_) host.openKeyboard = [](const char*) { return errno = EACCES, -1; };
         return host;
     }
 
     fs::path root_;
-    std::optional<doctor::UdevFiles> udev_;
-    std::optional<doctor::LogindFiles> logind_;
+    std::optional<diagnosis::UdevFiles> udev_;
+    std::optional<diagnosis::LogindFiles> logind_;
     uint32_t uid_ = kUser;
     bool keyboardDenied_ = false;  // the keyboard's event node does not open
 };
@@ -285,13 +286,13 @@ TEST_P(DoctorFaultTest, TheCheckOfThePlantedFaultFailsWithItsFixAndStatus)
     EXPECT_EQ(named->verdict, Verdict::Fail);
     EXPECT_THAT(named->finding, HasSubstr(fault.finding));
     EXPECT_THAT(named->fix, HasSubstr(fault.fix));
-    EXPECT_EQ(code(named->status), fault.status);
+    EXPECT_EQ(code(named->problem), fault.status);
     // Before it nothing failed, but for the node that does not open: the
     // symptom of every fault of access.
     for (auto earlier = results.begin(); earlier != named; ++earlier)
         EXPECT_TRUE(earlier->verdict != Verdict::Fail || (fault.denied && earlier->id == "node_access"))
             << earlier->id << ": " << earlier->finding;
-    EXPECT_EQ(code(doctor::firstFailure(results)), fault.status);
+    EXPECT_EQ(code(diagnosis::firstFailure(results)), fault.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, DoctorFaultTest, ::testing::ValuesIn(kFaults),
@@ -538,7 +539,7 @@ TEST_F(DoctorTest, TheKeyboardsFixFitsTheAccessInUse)
         EXPECT_EQ(results.back().verdict, Verdict::Fail);
         EXPECT_THAT(results.back().finding, HasSubstr("/dev/input/event0 cannot be opened for scan (Permission denied)"));
         EXPECT_THAT(results.back().fix, HasSubstr(c.fix));
-        EXPECT_EQ(code(results.back().status), 3);
+        EXPECT_EQ(code(results.back().problem), 3);
     }
 }
 
@@ -611,7 +612,7 @@ TEST_F(DoctorTest, SeveralFailuresAreEachPrintedAndTheFirstGivesTheStatus)
 
 
 // What a rule file does as udev reads it, described for the table below.
-std::string described(const doctor::ReaderRule& rule, const std::string& root)
+std::string described(const diagnosis::ReaderRule& rule, const std::string& root)
 {
     const auto grants = [](bool reaches, bool uaccess, bool group) {
         return !reaches ? std::string("-") : std::string(uaccess ? "uaccess" : "") + (uaccess && group ? "+" : "") +
@@ -746,9 +747,9 @@ TEST(DoctorRules, AreReadAsUdevReadsThem)
             else
                 std::ofstream(root / path, std::ios::binary) << text;
         }
-        const doctor::RuleSearch search = doctor::findReaderRules(root.string(), 0xffff, 0x0035);
+        const diagnosis::RuleSearch search = diagnosis::findReaderRules(root.string(), 0xffff, 0x0035);
         std::vector<std::string> rules;
-        for (const doctor::ReaderRule& rule : search.rules) rules.push_back(described(rule, root.string()));
+        for (const diagnosis::ReaderRule& rule : search.rules) rules.push_back(described(rule, root.string()));
         EXPECT_EQ(rules, c.rules);
         EXPECT_EQ(search.maskedBy.empty() ? "" : search.maskedBy.substr(root.string().size()), c.maskedBy);
         if (c.miss.empty())

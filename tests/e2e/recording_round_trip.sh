@@ -65,6 +65,15 @@ if [ "$status" -ne 0 ] || ! cmp -s "$work/option.out" "$work/option.replayed" ||
     fail=1
 fi
 
+# A recorded scan still reads the reader's keyboard interface.
+"$reader_sim" --type 0012345678 -- "$corvanectl" --record "$work/scan.jsonl" scan --count 1 >"$work/scan.out" 2>&1
+status=$?
+if [ "$status" -ne 0 ] || ! grep -q '^keys 0012345678 Enter' "$work/scan.out"; then
+    echo "FAIL: corvanectl --record scan: status $status"
+    cat "$work/scan.out"
+    fail=1
+fi
+
 # Another command against show's recording: no answer, the mismatch named,
 # reader-sim's own status.
 "$reader_sim" --replay "$work/show.jsonl" -- "$corvanectl" set --mode lf >"$work/other.out" 2>"$work/other.err"

@@ -1,20 +1,27 @@
-#include "keyboard_layout.h"
-#include "exit_status.h"
+#include "provision/card_text.h"
 
-#include <xcb/xcb.h>
-#include <xkbcommon/xkbcommon-x11.h>
 #include <xkbcommon/xkbcommon.h>
 
-#include <cstdlib>
 #include <fstream>
 #include <string_view>
+#include <utility>
 
-namespace corvanectl {
+namespace provision {
 namespace {
 
 // evdev numbers keys from 0, XKB from 8 (the X protocol's offset).
 constexpr uint32_t kEvdevToXkb = 8;
 constexpr int32_t kReleased = 0;
+constexpr int32_t kPressed = 1;
+// The keys that end a card, by their Linux input event codes (KEY_ENTER,
+// KEY_KPENTER).
+constexpr uint16_t kKeyEnter = 28;
+constexpr uint16_t kKeyKeypadEnter = 96;
+
+bool isEnter(uint16_t code)
+{
+    return code == kKeyEnter || code == kKeyKeypadEnter;
+}
 
 bool isBlank(char c)
 {
@@ -177,40 +184,19 @@ std::optional<Keymap> Keymap::fromNames(const LayoutName& name)
     return Keymap(context, keymap, describe(name), name.source);
 }
 
-std::optional<Keymap> Keymap::fromDesktop()
+std::optional<Keymap> Keymap::fromText(const std::string& text, std::string name, std::string source,
+                                       uint32_t layout)
 {
-    const char* display = std::getenv("DISPLAY");
-    if (!display || !*display) return std::nullopt;
-    xcb_connection_t* connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
-        xcb_disconnect(connection);
+    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_ENVIRONMENT_NAMES);
+    if (!context) return std::nullopt;
+    xkb_context_set_log_level(context, XKB_LOG_LEVEL_CRITICAL);
+    xkb_keymap* keymap =
+        xkb_keymap_new_from_string(context, text.c_str(), XKB_KEYMAP_FORMAT_TEXT_V1, XKB_KEYMAP_COMPILE_NO_FLAGS);
+    if (!keymap) {
+        xkb_context_unref(context);
         return std::nullopt;
     }
-    std::optional<Keymap> result;
-    xkb_context* context = xkb_context_new(XKB_CONTEXT_NO_FLAGS);
-    if (context && xkb_x11_setup_xkb_extension(connection, XKB_X11_MIN_MAJOR_XKB_VERSION,
-                                               XKB_X11_MIN_MINOR_XKB_VERSION,
-                                               XKB_X11_SETUP_XKB_EXTENSION_NO_FLAGS, nullptr,
-                                               nullptr, nullptr, nullptr)) {
-        const int32_t device = xkb_x11_get_core_keyboard_device_id(connection);
-        xkb_keymap* keymap = device >= 0 ? xkb_x11_keymap_new_from_device(
-                                               context, connection, device, XKB_KEYMAP_COMPILE_NO_FLAGS)
-                                         : nullptr;
-        if (keymap) {
-            // The session's active group is the layout its windows type with.
-            xkb_state* state = xkb_x11_state_new_from_device(keymap, connection, device);
-            const xkb_layout_index_t group =
-                state ? xkb_state_serialize_layout(state, XKB_STATE_LAYOUT_EFFECTIVE) : 0;
-            if (state) xkb_state_unref(state);
-            const char* layoutName = xkb_keymap_layout_get_name(keymap, group);
-            result.emplace(Keymap(context, keymap, layoutName ? layoutName : "the desktop's",
-                                  std::string("the desktop session (X display ") + display + ")", group));
-            context = nullptr;
-        }
-    }
-    if (context) xkb_context_unref(context);
-    xcb_disconnect(connection);
-    return result;
+    return Keymap(context, keymap, std::move(name), std::move(source), layout);
 }
 
 std::string Keymap::textOf(const std::vector<KeyStroke>& strokes) const
@@ -240,10 +226,55 @@ std::string Keymap::textOf(const std::vector<KeyStroke>& strokes) const
             xkb_keysym_get_name(symbol, symbolName, sizeof symbolName);
             text += std::string("<") + symbolName + ">";
         }
-        if (stroke.value == 1) xkb_state_update_key(state, key, XKB_KEY_DOWN);
+        if (stroke.value == kPressed) xkb_state_update_key(state, key, XKB_KEY_DOWN);
     }
     xkb_state_unref(state);
     return text;
 }
 
-}  // namespace corvanectl
+std::variant<Keymap, Failure> keymapFor(const LayoutChoice& choice)
+{
+    if (choice.layout || choice.variant) {
+        const LayoutName name{choice.layout.value_or("us"), choice.variant.value_or(""),
+                              choice.layout ? "--layout" : "--variant"};
+        if (auto keymap = Keymap::fromNames(name)) return std::move(*keymap);
+        return Failure{Problem::BadInput,
+                       "unknown keyboard layout '" + name.layout +
+                           (name.variant.empty() ? "" : "' with variant '" + name.variant) +
+                           "' (the layouts are in /usr/share/X11/xkb/rules/base.lst; e.g. us, de, fr)"};
+    }
+    if (const auto name = systemLayout(choice.systemRoot)) {
+        if (auto keymap = Keymap::fromNames(*name)) return std::move(*keymap);
+        return Failure{Problem::BadInput, name->source + " names the layout '" + name->layout +
+                                              "', which XKB does not know; give one with --layout"};
+    }
+    if (auto keymap = Keymap::fromNames({"us", "", "the default"})) return std::move(*keymap);
+    return Failure{Problem::BadInput,
+                   "no keyboard layout can be compiled (are the XKB data, xkb-data, installed?)"};
+}
+
+std::optional<CardEnd> CardDecoder::key(const KeyStroke& stroke)
+{
+    if (!isEnter(stroke.code)) {
+        strokes_.push_back(stroke);
+        return std::nullopt;
+    }
+    if (stroke.value != kPressed) return std::nullopt;
+    CardEnd end;
+    if (std::exchange(cutShort_, false)) {
+        end.cutShort = true;
+    } else {
+        end.card.keys = us_.textOf(strokes_);
+        end.card.text = typed_.textOf(strokes_);
+    }
+    strokes_.clear();
+    return end;
+}
+
+void CardDecoder::dropped()
+{
+    strokes_.clear();
+    cutShort_ = true;
+}
+
+}  // namespace provision

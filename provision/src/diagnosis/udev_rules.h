@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace corvanectl::doctor {
+namespace provision::diagnosis {
 
 // The folders udev reads rules from, the one that wins a name first.
 inline const std::vector<std::string> kRuleFolders = {
@@ -59,4 +59,4 @@ struct RuleFileReading {
 RuleFileReading readRuleFile(const std::string& file, const std::string& text, uint16_t vendor,
                              uint16_t product);
 
-}  // namespace corvanectl::doctor
+}  // namespace provision::diagnosis

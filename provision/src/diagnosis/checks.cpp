@@ -1,4 +1,4 @@
-#include "checks.h"
+#include "provision/diagnosis.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -9,19 +9,20 @@
 #include <cstring>
 #include <optional>
 
-#include "keyboard_lookup.h"
 #include "node_access.h"
 #include "reader/reader.h"
 #include "reader/vocabulary.h"
 #include "provision/reader_list.h"
 #include "provision/text.h"
+#include "sysfs_tree.h"
 #include "udev_rules.h"
-#include "usb_tree.h"
 
-namespace corvanectl::doctor {
+namespace provision::diagnosis {
 namespace {
 
-using reader::platform::HidPlatform;
+using reader::sysfs::DeviceNode;
+using reader::sysfs::HidInterface;
+using reader::sysfs::UsbDevice;
 
 using reader::kReaderProductId;
 using reader::kReaderVendorId;
@@ -83,18 +84,18 @@ Access accessInUse(const Host& host, const Findings& found)
 
 CheckResult passed(const char* id, const char* title, std::string finding)
 {
-    return {id, title, Verdict::Pass, std::move(finding), {}, ExitStatus::Success};
+    return {id, title, Verdict::Pass, std::move(finding), {}, Problem::None};
 }
 
 CheckResult failed(const char* id, const char* title, std::string finding, std::string fix,
-                   ExitStatus status)
+                   Problem problem)
 {
-    return {id, title, Verdict::Fail, std::move(finding), std::move(fix), status};
+    return {id, title, Verdict::Fail, std::move(finding), std::move(fix), problem};
 }
 
 CheckResult skipped(const char* id, const char* title, std::string why)
 {
-    return {id, title, Verdict::Skip, std::move(why), {}, ExitStatus::Success};
+    return {id, title, Verdict::Skip, std::move(why), {}, Problem::None};
 }
 
 // What a rule or udevd would grant is missing: a failure while the nodes
@@ -103,12 +104,12 @@ CheckResult skipped(const char* id, const char* title, std::string why)
 CheckResult missing(const Host& host, const Findings& found, const char* id, const char* title,
                     std::string finding, std::string fix)
 {
-    if (!found.nodesOpen) return failed(id, title, std::move(finding), std::move(fix), ExitStatus::NoAccess);
+    if (!found.nodesOpen) return failed(id, title, std::move(finding), std::move(fix), Problem::NoAccess);
     return {id, title, Verdict::Note,
             finding + (host.uid == 0 ? "; the nodes open here as root, which tells nothing of the reader's user: "
                                        "run corvanectl doctor as that user"
                                      : "; the nodes open all the same, by group or mode"),
-            {}, ExitStatus::Success};
+            {}, Problem::None};
 }
 
 std::string joined(const std::vector<std::string>& parts, const char* separator = ", ")
@@ -121,13 +122,13 @@ std::string joined(const std::vector<std::string>& parts, const char* separator 
 CheckResult checkUsbDevice(const Host& host, Findings& found)
 {
     constexpr char id[] = "usb_device", title[] = "USB device";
-    found.devices = usbDevicesWithIds(host.sysfs, kReaderVendorId, kReaderProductId);
+    found.devices = reader::sysfs::SysfsTree(host.sysfs).usbDevicesWithIds(kReaderVendorId, kReaderProductId);
     if (found.devices.empty())
         return failed(id, title, "no USB device with the reader's ids (" + readerIds() + ") is attached",
                       "Plug the reader in, straight into the computer rather than through a hub; "
                       "`lsusb -d " + readerIds() + "` lists it once the computer sees it.\n"
                       "If it is plugged in, try another cable or port.",
-                      ExitStatus::NoReader);
+                      Problem::NoReader);
     std::vector<std::string> seen;
     for (const UsbDevice& device : found.devices) {
         char where[64];
@@ -147,13 +148,13 @@ CheckResult checkHidrawNodes(const Host&, Findings& found)
             return failed(id, title, "USB device " + device.name + " has no HID interface",
                           "This is not a reader this program configures, or it is in another mode; "
                           "unplug it and plug it in again.",
-                          ExitStatus::NoReader);
+                          Problem::NoReader);
         for (const HidInterface& interface : device.hidInterfaces)
             if (interface.driver.empty())
                 return failed(id, title, "interface " + interface.name + " is bound to no driver",
                               "Load the HID driver (sudo modprobe usbhid), then unplug the reader and "
                               "plug it in again.",
-                              ExitStatus::NoReader);
+                              Problem::NoReader);
             else if (interface.driver != kHidDriver)
                 // usbfs: a program claimed the interface through libusb and
                 // the kernel's HID driver let it go.
@@ -162,7 +163,7 @@ CheckResult checkHidrawNodes(const Host&, Findings& found)
                                   ", not by " + kHidDriver,
                               "A program that talks to the device directly holds it: close that "
                               "program, then unplug the reader and plug it in again.",
-                              ExitStatus::NoReader);
+                              Problem::NoReader);
         // The feature interface needs a node; a keyboard interface may
         // have none where only its input device is made.
         size_t count = 0;
@@ -175,7 +176,7 @@ CheckResult checkHidrawNodes(const Host&, Findings& found)
                                       interface.name + ", but " + node.node + " does not exist",
                                   "Device nodes are made by udevd: start it (sudo systemctl start "
                                   "systemd-udevd), then sudo udevadm trigger.",
-                                  ExitStatus::NoReader);
+                                  Problem::NoReader);
                 found.hidraw.push_back(node);
                 nodes.push_back(node.node + " (" + interface.name + ", " + interface.driver + ")");
             }
@@ -185,7 +186,7 @@ CheckResult checkHidrawNodes(const Host&, Findings& found)
                               device.hidInterfaces.front().driver + " but has no hidraw node",
                           "Load the kernel's hidraw support (sudo modprobe hidraw; kernels built "
                           "without CONFIG_HIDRAW have none), then replug the reader.",
-                          ExitStatus::NoReader);
+                          Problem::NoReader);
     }
     return passed(id, title, joined(nodes));
 }
@@ -196,16 +197,15 @@ CheckResult checkNodeAccess(const Host& host, Findings& found)
     if (found.hidraw.empty()) return skipped(id, title, "no hidraw node");
     std::vector<std::string> opened;
     for (const DeviceNode& node : found.hidraw) {
-        auto device = host.hid.open(node.node);
-        if (!device) {
-            const int error = device.error().systemError;
+        if (const reader::Status refused = reader::tryOpening(host.hid, node.node)) {
+            const int error = refused->systemError;
             return failed(id, title,
                           node.node + " cannot be opened for reading and writing (" +
-                              (error ? std::strerror(error) : reader::reasonOf(device.error().failure)) +
+                              (error ? std::strerror(error) : reader::reasonOf(refused->failure)) +
                               "): " + describeAccess(node.node),
                           "The udev rule grants the user at the seat access, a group rule anyone in "
                           "the group;\nthe checks below say which is missing.",
-                          ExitStatus::NoAccess);
+                          Problem::NoAccess);
         }
         opened.push_back(node.node);
     }
@@ -313,7 +313,7 @@ CheckResult checkSeat(const Host& host, Findings& found)
     const auto unlessOpen = [&](std::string finding, std::string fix) {
         if (found.nodesOpen)
             return passed(id, title, finding + "; the nodes open by group or mode all the same");
-        return failed(id, title, std::move(finding), std::move(fix), ExitStatus::NoAccess);
+        return failed(id, title, std::move(finding), std::move(fix), Problem::NoAccess);
     };
     if (!seat.logindRuns)
         return unlessOpen("logind is not running: the uaccess tag grants nobody access", groupRule());
@@ -343,7 +343,7 @@ CheckResult checkVersion(const Host& host, Findings& found)
         return failed(id, title, "none of the device's interfaces has the reader's feature reports",
                       "This device is not a reader this program configures (lsusb -v -d " + readerIds() +
                           " shows its interfaces).",
-                      ExitStatus::NoReader);
+                      Problem::NoReader);
     std::vector<std::string> answers;
     for (const reader::ReaderInfo& info : listed.value()) {
         auto opened = reader::openListed(host.hid, info);
@@ -354,7 +354,7 @@ CheckResult checkVersion(const Host& host, Findings& found)
             return failed(id, title, fault.message,
                           "Unplug the reader and plug it in again; `corvanectl -v show` shows the "
                           "frames it exchanges.",
-                          exitStatusOf(fault.problem));
+                          fault.problem);
         }
         answers.push_back(info.node + ": version " +
                           printable(std::string(version->begin(), version->end())));
@@ -398,13 +398,13 @@ CheckResult checkKeyboard(const Host& host, Findings& found)
     if (found.devices.empty()) return skipped(id, title, "no reader's USB device");
     std::vector<std::string> opened;
     for (const UsbDevice& device : found.devices) {
-        const std::vector<DeviceNode> events = keyboardNodesInSysfs(device);
+        const std::vector<DeviceNode> events = device.eventNodes();
         if (events.empty())
             return failed(id, title,
                           "USB device " + device.name + " has no keyboard interface: it types no cards here",
                           "If the reader types elsewhere, its keyboard interface is not bound: unplug it "
                           "and plug it in again\n(with usbhid loaded). Configuring it works without one.",
-                          ExitStatus::NoReader);
+                          Problem::NoReader);
         for (const DeviceNode& event : events) {
             const int fd = host.openKeyboard(event.node.c_str());
             if (fd < 0) {
@@ -412,7 +412,7 @@ CheckResult checkKeyboard(const Host& host, Findings& found)
                 return failed(id, title,
                               event.node + " cannot be opened for scan (" + std::strerror(error) +
                                   "): " + describeAccess(event.node),
-                              keyboardFix(host, found), ExitStatus::NoAccess);
+                              keyboardFix(host, found), Problem::NoAccess);
             }
             ::close(fd);
             opened.push_back(event.node);
@@ -436,11 +436,11 @@ std::vector<CheckResult> runChecks(Host& host)
     return results;
 }
 
-ExitStatus firstFailure(const std::vector<CheckResult>& results)
+Problem firstFailure(const std::vector<CheckResult>& results)
 {
     for (const CheckResult& result : results)
-        if (result.verdict == Verdict::Fail) return result.status;
-    return ExitStatus::Success;
+        if (result.verdict == Verdict::Fail) return result.problem;
+    return Problem::None;
 }
 
 const char* verdictName(Verdict verdict)
@@ -454,4 +454,4 @@ const char* verdictName(Verdict verdict)
     return "skip";
 }
 
-}  // namespace corvanectl::doctor
+}  // namespace provision::diagnosis

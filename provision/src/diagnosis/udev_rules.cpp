@@ -13,8 +13,11 @@
 
 #include "sysfs_files.h"
 
-namespace corvanectl::doctor {
+namespace provision::diagnosis {
 namespace {
+
+using reader::sysfs::folderEntries;
+using reader::sysfs::readSmallFile;
 
 constexpr char kBlanks[] = " \t\n\r";
 
@@ -119,6 +122,29 @@ std::optional<Op> operatorAt(const std::string& line, size_t at)
     return std::nullopt;
 }
 
+// Why udev takes a well-formed KEY op "value" for no key of a rule: a key
+// it does not know, or an operator the key does not take.
+std::optional<std::string> whyUdevRefuses(const Token& token)
+{
+    const bool matchOnly = isOneOf(token.key, kMatchOnlyKeys), assignOnly = isOneOf(token.key, kAssignOnlyKeys);
+    if (!matchOnly && !assignOnly && !isOneOf(token.key, kEitherKeys)) {
+        const std::string upper = [&] {
+            std::string text = token.key;
+            for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
+            return text;
+        }();
+        const bool known = isOneOf(upper, kMatchOnlyKeys) || isOneOf(upper, kAssignOnlyKeys) ||
+                           isOneOf(upper, kEitherKeys);
+        return "udev knows no key " + token.key + (known ? " (its keys are upper case: " + upper + ")" : "");
+    }
+    if (matchOnly && !token.matches())
+        return token.key + " compares (== or !=), it does not assign (" + kOperators[size_t(token.op)] + ")";
+    if (assignOnly && token.matches()) return token.key + " assigns (=), it does not compare";
+    if ((token.key == "ATTR" || token.key == "ATTRS") && !token.attr)
+        return token.key + " needs the attribute's name in {}";
+    return std::nullopt;
+}
+
 ParsedLine parseLine(const std::string& line)
 {
     ParsedLine parsed;
@@ -161,22 +187,7 @@ ParsedLine parseLine(const std::string& line)
             token.value += line[end];
         }
         at = end + 1;
-        const bool matchOnly = isOneOf(token.key, kMatchOnlyKeys), assignOnly = isOneOf(token.key, kAssignOnlyKeys);
-        if (!matchOnly && !assignOnly && !isOneOf(token.key, kEitherKeys)) {
-            const std::string upper = [&] {
-                std::string text = token.key;
-                for (char& c : text) c = char(std::toupper(static_cast<unsigned char>(c)));
-                return text;
-            }();
-            const bool known = isOneOf(upper, kMatchOnlyKeys) || isOneOf(upper, kAssignOnlyKeys) ||
-                               isOneOf(upper, kEitherKeys);
-            return ignored("udev knows no key " + token.key + (known ? " (its keys are upper case: " + upper + ")" : ""));
-        }
-        if (matchOnly && !token.matches())
-            return ignored(token.key + " compares (== or !=), it does not assign (" + kOperators[size_t(token.op)] + ")");
-        if (assignOnly && token.matches()) return ignored(token.key + " assigns (=), it does not compare");
-        if ((token.key == "ATTR" || token.key == "ATTRS") && !token.attr)
-            return ignored(token.key + " needs the attribute's name in {}");
+        if (std::optional<std::string> why = whyUdevRefuses(token)) return ignored(std::move(*why));
         parsed.tokens.push_back(std::move(token));
     }
 }
@@ -411,4 +422,4 @@ RuleSearch findReaderRules(const std::string& root, uint16_t vendor, uint16_t pr
     return search;
 }
 
-}  // namespace corvanectl::doctor
+}  // namespace provision::diagnosis

@@ -1,11 +1,15 @@
-#include "host_state.h"
+#include "provision/diagnosis.h"
 
 #include <algorithm>
 #include <cstdlib>
 
 #include "sysfs_files.h"
 
-namespace corvanectl::doctor {
+namespace provision::diagnosis {
+
+using reader::sysfs::exists;
+using reader::sysfs::keyValue;
+using reader::sysfs::readSmallFile;
 
 bool UdevFiles::running()
 {
@@ -61,4 +65,4 @@ SeatState LogindFiles::seat(const std::string& name)
     return state;
 }
 
-}  // namespace corvanectl::doctor
+}  // namespace provision::diagnosis

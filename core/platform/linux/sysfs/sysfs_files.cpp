@@ -9,33 +9,34 @@
 #include <cerrno>
 #include <climits>
 
-namespace corvanectl::doctor {
-namespace {
+namespace reader::sysfs {
 
-// sysfs attributes, uevents and state files are a few hundred bytes; a
-// rules file a few kilobytes.
-constexpr size_t kMostBytesRead = 64 * 1024;
-
-}  // namespace
-
-std::optional<std::string> readSmallFile(const std::string& path)
+std::optional<std::string> readSmallFile(const std::string& path, size_t mostBytes)
 {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
     if (fd < 0) return std::nullopt;
     std::string content;
     char chunk[4096];
-    for (;;) {
-        const ssize_t count = ::read(fd, chunk, sizeof chunk);
+    while (content.size() < mostBytes) {
+        const ssize_t count = ::read(fd, chunk, std::min(sizeof chunk, mostBytes - content.size()));
         if (count < 0 && errno == EINTR) continue;
         if (count <= 0) break;
         content.append(chunk, size_t(count));
-        if (content.size() >= kMostBytesRead) break;
     }
     ::close(fd);
     return content;
 }
 
-std::optional<std::string> readAttribute(const std::string& path)
+std::optional<std::string> attributeText(const std::string& path)
+{
+    auto text = readSmallFile(path);
+    if (text) {
+        while (!text->empty() && (text->back() == '\n' || text->back() == '\0')) text->pop_back();
+    }
+    return text;
+}
+
+std::optional<std::string> attributeLine(const std::string& path)
 {
     std::optional<std::string> text = readSmallFile(path);
     if (!text) return std::nullopt;
@@ -87,4 +88,4 @@ bool exists(const std::string& path)
     return ::lstat(path.c_str(), &info) == 0;
 }
 
-}  // namespace corvanectl::doctor
+}  // namespace reader::sysfs

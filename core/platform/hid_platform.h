@@ -1,6 +1,9 @@
-// What the core needs of the host: the HID interfaces it has, opened
-// devices that move feature reports, a clock, and word of readers coming
-// and going.
+// What the core needs of the host, the table every backend fills: the HID
+// interfaces it has, opened devices that move feature reports, a clock,
+// word of readers coming and going, a reader's keyboard interface.
+// Private to the core, its backends, the fake platform, the virtual reader
+// and the tests: an application holds a platform as an opaque object
+// (reader/host.h) and passes it to the calls over readers.
 //
 // The portable code (search, exchange, commands) talks to the host only
 // through HidPlatform, so the same code runs over the Linux hidraw backend,
@@ -17,40 +20,10 @@
 #include <string>
 
 #include "reader/error.h"
+#include "reader/host.h"
+#include "reader/interface_record.h"
 
 namespace reader::platform {
-
-// One HID interface as the host lists it. Looking at an interface takes
-// stages, and on some hosts each of them can fail on its own: a failed
-// stage holds its error, and the stages after it were not tried.
-struct InterfaceRecord {
-    uint32_t index = 0;            // place in the host's list, from 0
-    std::string path;              // the host's device path (sysfs path on Linux)
-    std::string node;              // "/dev/hidraw3"; the path where the host has no nodes
-    uint16_t vendorId = 0;
-    uint16_t productId = 0;
-    uint16_t release = 0;          // the device's release number
-    uint16_t usagePage = 0;
-    uint16_t usage = 0;
-    uint16_t inputReportLength = 0;    // each with its report id byte; 0: none
-    uint16_t outputReportLength = 0;
-    uint16_t featureReportLength = 0;
-    std::optional<std::string> serial;  // the USB serial number, when the device has one
-    std::string usbPath;                // USB bus and port path, "1-2.4"; empty when not on USB
-    // Bytes the host took to describe the path, where it reports them;
-    // otherwise the size of a record of the path's bytes behind a 32-bit
-    // length, as the trace shows it.
-    std::optional<uint32_t> pathRecordSize;
-
-    Status listing;       // the interface at this index could not be listed
-    Status pathRead;      // its path could not be read (OutOfMemory ends a search)
-    Status probe;         // it could not be opened to be looked at
-    Status attributes;    // vendor, product and release could not be read
-    Status capabilities;  // the report lengths could not be read
-
-    // Every stage was passed: ids and report lengths are known.
-    bool complete() const { return !listing && !pathRead && !probe && !attributes && !capabilities; }
-};
 
 // Which interfaces a caller wants. A backend may pass over the others
 // without reading more of them than it needs to tell, and then does not
@@ -90,41 +63,6 @@ public:
     virtual Status getFeature(std::span<uint8_t> report) = 0;
 };
 
-// Time as the core sees it: its waits, and when they happened. The fake's
-// is virtual.
-class Clock {
-public:
-    virtual ~Clock() = default;
-    virtual void sleep(uint32_t milliseconds) = 0;
-    virtual uint64_t nowMs() = 0;
-};
-
-// Readers coming and going, as the host reports hidraw devices added and
-// removed.
-struct HotplugEvent {
-    enum class Kind { Added, Removed } kind;
-    std::string path;  // the device path, as in InterfaceRecord
-    std::string node;  // empty on removal where the host no longer knows it
-};
-
-class HotplugWatch {
-public:
-    virtual ~HotplugWatch() = default;
-    // A descriptor that polls readable when an event may be waiting; -1
-    // where the host has none.
-    virtual int pollDescriptor() const = 0;
-    // The next event, if one is waiting; an error when the watch ended.
-    virtual Result<std::optional<HotplugEvent>> receive() = 0;
-};
-
-// The keyboard interface of a reader: the input device a keyboard-wedge
-// reader types card numbers through, on another interface of the same USB
-// device as its feature interface.
-struct KeyboardInterface {
-    std::string path;  // the host's device path (the event device's sysfs path on Linux)
-    std::string node;  // "/dev/input/event5"
-};
-
 class HidPlatform {
 public:
     virtual ~HidPlatform() = default;
@@ -150,6 +88,14 @@ public:
     {
         (void)path;
         return Error{Failure::OpenFailed, 0, "no keyboard interface lookup on this host"};
+    }
+    // Opens a keyboard interface for its key events, not yet exclusively:
+    // AccessDenied, Gone (it went away since it was found) or OpenFailed
+    // when it cannot be opened. An error where the host cannot.
+    virtual Result<std::unique_ptr<KeyboardInput>> openKeyboard(const KeyboardInterface& keyboard)
+    {
+        (void)keyboard;
+        return Error{Failure::OpenFailed, 0, "no key events from a keyboard interface on this host"};
     }
 };
 

@@ -4,11 +4,11 @@
 
 #include <string>
 
-namespace corvanectl::doctor {
+namespace provision::diagnosis {
 
 std::string describeAccess(const std::string& node);
 
 // The user's name ("alice", or the number when it has none).
 std::string userName(unsigned uid);
 
-}  // namespace corvanectl::doctor
+}  // namespace provision::diagnosis

@@ -9,7 +9,7 @@
 #include <cstring>
 #include <vector>
 
-namespace corvanectl::doctor {
+namespace provision::diagnosis {
 namespace {
 
 // The kernel's form of an access ACL (system.posix_acl_access): a 4-byte
@@ -75,4 +75,4 @@ std::string describeAccess(const std::string& node)
            modeText(info.st_mode) + ", " + aclText(node);
 }
 
-}  // namespace corvanectl::doctor
+}  // namespace provision::diagnosis
