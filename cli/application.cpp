@@ -30,11 +30,13 @@ CLI::Option* addGlobalOptions(CLI::App& app, GlobalOptions& options)
     app.add_flag("--json", options.json, "output for scripts");
     app.add_flag("-v,--verbose", options.verbose,
                  "frames sent and received, with time stamps, and the search's decisions on stderr");
-    app.add_option("--record", options.record,
-                   "record the conversation with the readers into FILE, for a bug report (reader-sim --replay)")
-        ->type_name("FILE");
+    auto* recordOption =
+        app.add_option("--record", options.record,
+                       "record the conversation with the readers into FILE, for a bug report (reader-sim --replay)")
+            ->type_name("FILE");
     app.add_flag("--record-mask-serial", options.recordMaskSerial,
-                 "in the recording, replace serial numbers by SERIAL-1, SERIAL-2, ...");
+                 "in the recording, replace serial numbers by SERIAL-1, SERIAL-2, ...")
+        ->needs(recordOption);
     return readerOption;
 }
 

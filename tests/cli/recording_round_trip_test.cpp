@@ -109,7 +109,7 @@ TEST_F(RecordingRoundTripTest, AReaderGoneInTheRecordingLeavesTheBenchWhenReplay
     EXPECT_THAT(list.out, HasSubstr("No reader attached.")) << list;
 }
 
-TEST_F(RecordingRoundTripTest, ARecordingThatCannotBeWrittenStopsTheCommandWithNothingSent)
+TEST_F(RecordingRoundTripTest, ARecordingThatCannotBeMadeStopsTheCommandWithNothingSent)
 {
     sim::VirtualReader& virtualReader = attach();
     std::ofstream(file_) << "a file, not a folder\n";
@@ -117,6 +117,14 @@ TEST_F(RecordingRoundTripTest, ARecordingThatCannotBeWrittenStopsTheCommandWithN
     EXPECT_EQ(run.status, 1);
     EXPECT_EQ(run.err, "corvanectl: cannot write the recording " + (file_ / "no-folder" / "x.jsonl").string() +
                            ": Not a directory\n");
+    EXPECT_TRUE(virtualReader.requests().empty());
+    // An unset variable for the file records nowhere and sends nothing.
+    const Ran empty = corvanectl({"--record", "", "set", "--mode", "lf"});
+    EXPECT_EQ(empty.status, 1);
+    EXPECT_EQ(empty.err, "corvanectl: --record: an empty text names no recording file\n");
+    const Ran unrecorded = corvanectl({"--record-mask-serial", "set", "--mode", "lf"});
+    EXPECT_EQ(unrecorded.status, 1);
+    EXPECT_THAT(unrecorded.err, HasSubstr("--record-mask-serial requires --record"));
     EXPECT_TRUE(virtualReader.requests().empty());
 }
 
