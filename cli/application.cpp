@@ -123,7 +123,7 @@ int run(int argc, const char* const* argv, Streams& io, reader::platform::HidPla
     // Started before any reader is touched: a file that cannot be written
     // stops the command with nothing sent.
     auto recording = reader::platform::RecordingPlatform::start(
-        hid, {options.record, options.recordMaskSerial}, "corvanectl", reader::platform::hostDescriptorLookup());
+        hid, {options.record, options.recordMaskSerial, true}, "corvanectl", reader::platform::hostDescriptorLookup());
     if (!recording) {
         io.err << "corvanectl: cannot write the recording " << options.record << ": "
                << std::strerror(recording.error().systemError) << '\n';

@@ -26,9 +26,9 @@ using Fields = std::vector<std::pair<std::string_view, Value>>;
 
 constexpr char kRecordVariable[] = "READER_RECORD";
 constexpr char kMaskVariable[] = "READER_RECORD_MASK_SERIAL";
-// Set by the first recorder of a process to its process id and file, while
-// it records: the others (the libraries a program loads, each with a core
-// of its own) add to the file rather than start it anew.
+// Set by the recorder that started the file to its process id and file:
+// the later ones of the process (the libraries a program loads, each with
+// a core of its own) add to the file rather than start it anew.
 constexpr char kOwnerVariable[] = "READER_RECORD_PROCESS";
 
 // The owner's variable lives in the process's environment, which every
@@ -104,17 +104,12 @@ std::optional<RecordingRequest> recordingRequested()
 
 class RecordingPlatform::Sink {
 public:
-    Sink(std::FILE* file, bool owner, Clock& clock, std::string component, bool maskSerials,
-         DescriptorLookup descriptorOf)
-        : file_(file), owner_(owner), clock_(clock), startMs_(clock.nowMs()), component_(std::move(component)),
+    Sink(std::FILE* file, Clock& clock, std::string component, bool maskSerials, DescriptorLookup descriptorOf)
+        : file_(file), clock_(clock), startMs_(clock.nowMs()), component_(std::move(component)),
           maskSerials_(maskSerials), descriptorOf_(std::move(descriptorOf))
     {
     }
-    ~Sink()
-    {
-        std::fclose(file_);
-        if (owner_) setVariable(kOwnerVariable, "");  // a later recording in this process starts anew
-    }
+    ~Sink() { std::fclose(file_); }
 
     void header()
     {
@@ -234,7 +229,6 @@ private:
     }
 
     std::FILE* file_;
-    bool owner_;  // this recorder started the file
     Clock& clock_;
     uint64_t startMs_;
     std::string component_;
@@ -331,12 +325,11 @@ Result<std::unique_ptr<RecordingPlatform>> RecordingPlatform::start(std::unique_
 {
     const std::string owner = std::to_string(processId()) + ":" + request.file;
     const std::optional<std::string> recording = variable(kOwnerVariable);
-    const bool continuing = recording && owner == *recording;
+    const bool continuing = !request.startAnew && recording && owner == *recording;
     std::FILE* file = std::fopen(request.file.c_str(), continuing ? "ab" : "wb");
     if (!file) return Error{Failure::OpenFailed, errno, request.file};
     if (!continuing) setVariable(kOwnerVariable, owner);
-    auto sink = std::make_shared<Sink>(file, !continuing, inner->clock(), component, request.maskSerials,
-                                       std::move(descriptorOf));
+    auto sink = std::make_shared<Sink>(file, inner->clock(), component, request.maskSerials, std::move(descriptorOf));
     sink->header();
     return std::unique_ptr<RecordingPlatform>(new RecordingPlatform(*inner, std::move(owned), std::move(sink)));
 }

@@ -26,6 +26,10 @@ struct RecordingRequest {
     // first seen, the same serial always by the same placeholder, wherever
     // it shows (the serial, a path, a node).
     bool maskSerials = false;
+    // The file is started anew even when this process records into it
+    // already: a recording of one command (corvanectl --record), not of
+    // the whole process.
+    bool startAnew = false;
 };
 
 // What READER_RECORD and READER_RECORD_MASK_SERIAL ask for; nullopt when
@@ -51,7 +55,9 @@ class RecordingPlatform final : public HidPlatform {
 public:
     // Starts the recording: truncates the file, unless this process already
     // records into it (the libraries a program loads add their lines to
-    // the program's), and writes the component's header line. component
+    // the program's, and a library's platform made again adds to the file)
+    // and the request does not start it anew; then writes the component's
+    // header line. component
     // names who records ("corvanectl", "libpellix").
     static Result<std::unique_ptr<RecordingPlatform>> start(HidPlatform& inner, const RecordingRequest& request,
                                                             const std::string& component,
