@@ -1,12 +1,14 @@
 #include "application.h"
 
 #include <CLI/CLI.hpp>
+#include <cstring>
 
 #include "options/blank_values.h"
 #include "command.h"
 #include "commands/registry.h"
 #include "exit_status.h"
 #include "reader/reader.h"
+#include "recording_platform.h"
 #include "provision/settings.h"
 #include "options/usage_errors.h"
 
@@ -28,6 +30,13 @@ CLI::Option* addGlobalOptions(CLI::App& app, GlobalOptions& options)
     app.add_flag("--json", options.json, "output for scripts");
     app.add_flag("-v,--verbose", options.verbose,
                  "frames sent and received, with time stamps, and the search's decisions on stderr");
+    auto* recordOption =
+        app.add_option("--record", options.record,
+                       "record the conversation with the readers into FILE, for a bug report (reader-sim --replay)")
+            ->type_name("FILE");
+    app.add_flag("--record-mask-serial", options.recordMaskSerial,
+                 "in the recording, replace serial numbers by SERIAL-1, SERIAL-2, ...")
+        ->needs(recordOption);
     return readerOption;
 }
 
@@ -81,7 +90,7 @@ int refused(const CLI::ParseError& error, int argc, const char* const* argv, CLI
 
 int run(int argc, const char* const* argv, Streams& io)
 {
-    const reader::PlatformHandle hid = reader::systemPlatform();
+    const reader::PlatformHandle hid = reader::systemPlatform("corvanectl");
     return run(argc, argv, io, *hid);
 }
 
@@ -109,7 +118,18 @@ int run(int argc, const char* const* argv, Streams& io, reader::platform::HidPla
         return code(ExitStatus::BadInput);
     }
     Command* command = parsedCommand(defined);
-    return command ? runCommand(*command, options, io, hid) : code(ExitStatus::BadInput);
+    if (!command) return code(ExitStatus::BadInput);
+    if (options.record.empty()) return runCommand(*command, options, io, hid);
+    // Started before any reader is touched: a file that cannot be written
+    // stops the command with nothing sent.
+    auto recording = reader::platform::RecordingPlatform::start(
+        hid, {options.record, options.recordMaskSerial, true}, "corvanectl", reader::platform::hostDescriptorLookup());
+    if (!recording) {
+        io.err << "corvanectl: cannot write the recording " << options.record << ": "
+               << std::strerror(recording.error().systemError) << '\n';
+        return code(ExitStatus::BadInput);
+    }
+    return runCommand(*command, options, io, **recording);
 }
 
 }  // namespace corvanectl

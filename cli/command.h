@@ -23,6 +23,8 @@ struct GlobalOptions {
     bool all = false;
     bool json = false;
     bool verbose = false;
+    std::string record;  // --record: the recording file; empty: none
+    bool recordMaskSerial = false;
 };
 
 // What a command runs with.

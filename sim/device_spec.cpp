@@ -28,7 +28,7 @@ reader::platform::FakeInterface fakeInterfaceFor(const DeviceSpec& device, std::
     }
     iface.serial = device.serial;
     iface.hasSerial = !device.serial.empty();
-    iface.reader = device.reader;
+    iface.reader = device.endpoint ? device.endpoint : device.reader;
     iface.unplugAfterRequests = device.unplugAfterRequests;
     if (device.reader) device.reader->setFault(device.fault);
     return iface;

@@ -29,6 +29,9 @@ struct DeviceSpec {
     std::vector<uint8_t> reportDescriptor;
     std::string serial;  // the USB device's serial number; empty: it has none
     VirtualReader* reader = nullptr;  // who answers the transfers; none: they fail
+    // Answers the transfers in the reader's place when set: a recording
+    // replayed (replay.h).
+    reader::platform::FeatureEndpoint* endpoint = nullptr;
     ReaderFault fault = ReaderFault::None;  // set on the reader when it is attached
     // Pulled out when a request arrives after this many: that request fails
     // as every transfer after it, and the device leaves the machine. None:

@@ -2,6 +2,7 @@
 //
 //   reader-sim [--readers N] [--control PATH] [--report FILE] [--unplug-after N]
 //              [--type CARD]... [--card KIND:UID]... [--pace PACE] -- PROGRAM [ARGS...]
+//   reader-sim --replay FILE [--match strict|later] -- PROGRAM [ARGS...]
 //
 // The readers sit on a umockdev test bed as hidraw devices; the program and
 // everything it loads see them as real readers. When the program ends, the
@@ -10,8 +11,11 @@
 // and --card, it types cards on its keyboard interface. With --control, readers are
 // plugged in and pulled out while the program runs, by commands written to
 // a FIFO (control_language.h).
+// With --replay, the readers of a recording (READER_RECORD, corvanectl
+// --record) answer as they did then (replay.h).
 // Exits with the program's status; 2 for a usage error, 1 when the bench or
-// the report fails.
+// the report fails, kReplayLeft when a replayed program's requests left the
+// recording.
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -33,11 +37,15 @@
 #include "control_fifo.h"
 #include "control_language.h"
 #include "key_strokes.h"
+#include "replay.h"
 #include "umockdev_bench.h"
 
 namespace {
 
 constexpr char kPreload[] = "libumockdev-preload.so.0";
+// reader-sim's own status when the program's requests left the recording
+// it replays, whatever the program's status was.
+constexpr int kReplayLeft = 125;
 
 // The program gets the guard of umockdev's table of emulated files
 // (preload_file_table_guard.cpp) ahead of umockdev's preload: the build
@@ -69,6 +77,7 @@ constexpr char kUsageHead[] =
     "usage: reader-sim [--readers N] [--control PATH] [--report FILE] [--unplug-after N]\n"
     "                  [--type CARD]... [--card KIND:UID]... [--pace PACE]\n"
     "                  -- PROGRAM [ARGS...]\n"
+    "       reader-sim --replay FILE [--match strict|later] -- PROGRAM [ARGS...]\n"
     "\n"
     "Runs PROGRAM on a machine with virtual RFID readers (vendor ffff, product\n"
     "0035) attached as hidraw devices, so the configuration window and the\n"
@@ -102,11 +111,21 @@ constexpr char kUsageTail[] =
     "  --pace PACE         how the cards are typed: steady (a key every 4 ms,\n"
     "                      the default), slow (every 60 ms) or uneven (4 ms,\n"
     "                      200 ms after every third key)\n"
+    "  --replay FILE       attach the readers of a recording (READER_RECORD=FILE,\n"
+    "                      corvanectl --record FILE) with their recorded identity;\n"
+    "                      each answers a request with the recorded answer when it\n"
+    "                      is the request recorded at that point, else not at all\n"
+    "                      (a failed transfer). At the end, each request that left\n"
+    "                      the recording is named on standard error, with the one\n"
+    "                      recorded and its line, and reader-sim exits with 125\n"
+    "  --match MODE        with --replay: strict (the default), or later: a request\n"
+    "                      may match any one recorded later on (programs that ask again)\n"
     "  -h, --help          show this text and exit\n"
     "  --                  ends the options; PROGRAM and its arguments follow\n"
     "\n"
     "Examples:\n"
     "  reader-sim -- corvane\n"
+    "  reader-sim --replay show.jsonl -- corvanectl show\n"
     "  Rehearse a provisioning station: in one terminal\n"
     "    reader-sim --control /tmp/readers -- corvanectl apply profile.json --watch\n"
     "  and in a second one\n"
@@ -148,7 +167,8 @@ std::string valueShown(const char* value)
 int unknownArgument(int argc, char** argv, int at)
 {
     const std::string argument = argv[at];
-    for (const char* option : {"--readers", "--control", "--report", "--unplug-after", "--type", "--card", "--pace"})
+    for (const char* option : {"--readers", "--control", "--report", "--unplug-after", "--type", "--card", "--pace",
+                               "--replay", "--match"})
         if (argument == option) {
             if (at + 1 < argc && argument == "--control")
                 return usageError("--control needs the path of a FIFO, not an empty text", "");
@@ -245,6 +265,36 @@ void restoreSignals(const SignalWays& ways)
     sigaction(SIGHUP, &ways.hangup, nullptr);
 }
 
+// Attaches one virtual reader per recorded reader, with its identity and
+// the replay behind it; false when the bench takes one no more.
+bool attachReplayed(sim::ReaderBench& bench, sim::Replay& replay)
+{
+    for (size_t index = 0; index < replay.readers().size(); ++index) {
+        const reader::recording::RecordedReader& recorded = replay.readers()[index];
+        const int number = bench.add({.vendorId = recorded.vendorId,
+                                      .productId = recorded.productId,
+                                      .releaseNumber = recorded.release,
+                                      .featureLength = recorded.featureReportLength,
+                                      .reportDescriptor = recorded.reportDescriptor,
+                                      .serial = recorded.serial.value_or(""),
+                                      .endpoint = &replay.endpoint(index)});
+        if (number < 0) return false;
+    }
+    return true;
+}
+
+// What the replay found, on standard error; the status reader-sim ends with.
+int replayVerdict(const sim::Replay& replay, int programStatus)
+{
+    const std::vector<std::string> mismatches = replay.mismatches();
+    for (const std::string& line : mismatches) std::fprintf(stderr, "reader-sim: replay: %s\n", line.c_str());
+    for (const std::string& line : replay.unasked()) std::fprintf(stderr, "reader-sim: replay: %s\n", line.c_str());
+    if (mismatches.empty()) return programStatus;
+    std::fprintf(stderr, "reader-sim: the program's requests left the recording (%zu not answered); exit status %d\n",
+                 mismatches.size(), kReplayLeft);
+    return kReplayLeft;
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -272,8 +322,25 @@ int main(int argc, char** argv)
     std::optional<size_t> unplugAfter;
     std::vector<sim::TappedCard> cards;
     sim::Pace pace = sim::Pace::Steady;
+    std::string replayFile;
+    sim::ReplayMatching matching = sim::ReplayMatching::Strict;
+    bool matchGiven = false;
+    std::vector<std::string> withoutReplay;  // options a replay leaves no room for
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
+        if (!std::strcmp(argv[i], "--replay") && i + 1 < argc && *argv[i + 1]) {
+            replayFile = argv[++i];
+            continue;
+        }
+        if (!std::strcmp(argv[i], "--match") && i + 1 < argc) {
+            const std::string mode = argv[++i];
+            if (mode != "strict" && mode != "later")
+                return usageError("--match takes strict or later, not ", valueShown(argv[i]));
+            matching = mode == "later" ? sim::ReplayMatching::Later : sim::ReplayMatching::Strict;
+            matchGiven = true;
+            continue;
+        }
+        if (i + 1 < argc) withoutReplay.push_back(argv[i]);
         if (!std::strcmp(argv[i], "--readers") && i + 1 < argc) {
             if (!parseNumber(argv[++i], 0, 64, readers))
                 return usageError("--readers takes a number from 1 to 64 (0 with --control), not ",
@@ -306,6 +373,9 @@ int main(int argc, char** argv)
         }
     }
     if (i + 1 >= argc) return usageError("no program to run", "");
+    if (!replayFile.empty() && !withoutReplay.empty())
+        return usageError("--replay attaches the recorded readers; it takes no ", withoutReplay.front());
+    if (replayFile.empty() && matchGiven) return usageError("--match needs --replay", "");
     // Without a way to plug one in, a machine without readers tries nothing.
     if (readers == 0 && control.empty()) return usageError("--readers 0 needs --control", "");
     // Cards are typed on the first reader, which must be there from the start.
@@ -329,6 +399,22 @@ int main(int argc, char** argv)
     if (!bench.usable()) {
         std::fprintf(stderr, "reader-sim: cannot set up the umockdev test bed (is umockdev installed?)\n");
         return 1;
+    }
+    std::unique_ptr<sim::Replay> replay;
+    if (!replayFile.empty()) {
+        auto recording = sim::readRecordingFile(replayFile);
+        if (const auto* problem = std::get_if<std::string>(&recording)) {
+            std::fprintf(stderr, "reader-sim: %s\n", problem->c_str());
+            return 1;
+        }
+        replay = std::make_unique<sim::Replay>(std::move(std::get<reader::recording::Recording>(recording)), matching);
+        if (!attachReplayed(bench, *replay)) {
+            std::fprintf(stderr, "reader-sim: cannot attach a virtual reader (is umockdev installed?)\n");
+            return 1;
+        }
+        std::fprintf(stderr, "reader-sim: replaying %s: %zu recorded reader(s) attached\n", replayFile.c_str(),
+                     replay->readers().size());
+        readers = 0;
     }
     sim::BenchRack rack(bench, unplugAfter);
     for (long n = 0; n < readers; ++n)
@@ -388,6 +474,6 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "reader-sim: cannot write the report %s\n", report.c_str());
         return 1;
     }
-    if (WIFEXITED(status)) return WEXITSTATUS(status);
-    return 128 + WTERMSIG(status);
+    const int programStatus = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    return replay ? replayVerdict(*replay, programStatus) : programStatus;
 }

@@ -31,6 +31,7 @@ struct ReaderBench::Attached {
     uint16_t vendorId = 0;
     uint16_t productId = 0;
     VirtualReader* reader = nullptr;
+    reader::platform::FeatureEndpoint* endpoint = nullptr;  // answers in the reader's place (a replay)
     UMockdevIoctlBase* handler = nullptr;
     std::optional<size_t> unplugAfterRequests;
     mutable std::mutex mutex;  // guards the four below; ioctls are answered on umockdev's thread
@@ -138,7 +139,7 @@ gboolean handleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
             umockdev_ioctl_client_complete(client, -1, ENODEV);
             return TRUE;
         }
-        if (!node->reader || size == 0) {
+        if ((!node->reader && !node->endpoint) || size == 0) {
             umockdev_ioctl_client_complete(client, -1, EPIPE);
             return TRUE;
         }
@@ -151,6 +152,15 @@ gboolean handleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
         // As the kernel does, the result is the number of bytes moved; a
         // short read leaves the rest of the caller's buffer as it was.
         const std::span<uint8_t> report(data->data, size);
+        if (node->endpoint) {  // whole reports or a failure
+            const int error = _IOC_NR(request) == 0x06 ? node->endpoint->setFeature(report)
+                                                       : node->endpoint->getFeature(report);
+            umockdev_ioctl_data_unref(data);
+            // A reader gone in the recording leaves the machine, as it did then.
+            if (error == ENODEV) node->bench->unplug(node->number);
+            umockdev_ioctl_client_complete(client, error ? -1 : long(size), error);
+            return TRUE;
+        }
         const VirtualReader::Transfer transfer = _IOC_NR(request) == 0x06
                                                      ? node->reader->writeReport(report)
                                                      : node->reader->readReport(report);
@@ -334,6 +344,7 @@ int ReaderBench::add(const DeviceSpec& interface)
     node->vendorId = interface.vendorId;
     node->productId = interface.productId;
     node->reader = interface.reader;
+    node->endpoint = interface.endpoint;
     node->devnode = "/dev/hidraw" + std::to_string(node->number);
 
     const UsbHidDevice device{.index = node->number,

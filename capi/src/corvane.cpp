@@ -55,7 +55,7 @@ int corvane_context_new(corvane_context** ctx)
     if (!ctx) return CORVANE_E_BAD_INPUT;
     return guarded(nullptr, [&] {
         auto context = std::make_unique<corvane_context>();
-        context->hid = reader::systemPlatform();
+        context->hid = reader::systemPlatform("libcorvane");  // recording when READER_RECORD asks
         *ctx = context.release();
         return CORVANE_OK;
     });

@@ -18,7 +18,7 @@ constexpr NamingOption kNamingOptions[] = {
     {"--station", "station"}, {"file", "profile"},
     {"--serial", "serial"},   {"--outcome", "outcome"},
     {"--since", "time"},      {"--layout", "keyboard layout"},
-    {"--variant", "layout variant"},
+    {"--variant", "layout variant"}, {"--record", "recording file"},
 };
 
 std::optional<std::string> blankIn(const CLI::App& command, const std::string& commandName)

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "export_guard.h"
-#include "host_platform.h"
+#include "reader/reader.h"
 #include "tarrow_library.h"
 
 namespace {
@@ -16,8 +16,9 @@ using Library = reader::TarrowLibrary;
 // The library's one state in the process and the lock every export holds.
 struct ProcessState {
     std::mutex lock;
-    reader::platform::HostPlatform hid;
-    Library library{hid};
+    // The system's platform, recording when READER_RECORD asks for it.
+    const reader::PlatformHandle hid = reader::systemPlatform("libtarrow");
+    Library library{*hid};
 };
 
 // Made on the first call, never at load time: loading the library opens no

@@ -6,7 +6,7 @@
 #include <mutex>
 
 #include "export_guard.h"
-#include "host_platform.h"
+#include "reader/reader.h"
 #include "pellix_library.h"
 
 namespace {
@@ -16,9 +16,10 @@ using Library = reader::PellixLibrary;
 // The library's one state in the process and the lock every export holds.
 struct ProcessState {
     std::mutex lock;
-    reader::platform::HostPlatform hid;
+    // The system's platform, recording when READER_RECORD asks for it.
+    const reader::PlatformHandle hid = reader::systemPlatform("libpellix");
     reader::StdoutTraceSink trace;
-    Library library{hid, &trace};
+    Library library{*hid, &trace};
 };
 
 // Made on the first call, never at load time: loading the library opens no

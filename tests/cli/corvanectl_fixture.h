@@ -41,8 +41,10 @@ inline std::ostream& operator<<(std::ostream& os, const Ran& run)
     return os;
 }
 
-inline Ran corvanectl(std::vector<std::string> args, const std::string& input = "",
-                      std::optional<Streams::Terminal> terminal = std::nullopt)
+// corvanectl on a platform of the test's own (a replay's fake); null: the
+// system's, as the program makes it.
+inline Ran corvanectlOn(reader::platform::HidPlatform* hid, std::vector<std::string> args,
+                        const std::string& input = "", std::optional<Streams::Terminal> terminal = std::nullopt)
 {
     args.insert(args.begin(), "corvanectl");
     std::vector<const char*> argv;
@@ -52,10 +54,17 @@ inline Ran corvanectl(std::vector<std::string> args, const std::string& input = 
     Streams streams{in, out, err};
     streams.terminal = terminal;
     Ran run;
-    run.status = corvanectl::run(int(argv.size()), argv.data(), streams);
+    run.status = hid ? corvanectl::run(int(argv.size()), argv.data(), streams, *hid)
+                     : corvanectl::run(int(argv.size()), argv.data(), streams);
     run.out = out.str();
     run.err = err.str();
     return run;
+}
+
+inline Ran corvanectl(std::vector<std::string> args, const std::string& input = "",
+                      std::optional<Streams::Terminal> terminal = std::nullopt)
+{
+    return corvanectlOn(nullptr, std::move(args), input, terminal);
 }
 
 // The command codes a reader received, in order (byte 2 of each request).

@@ -114,7 +114,9 @@ struct PlatformDeleter {
 using PlatformHandle = std::unique_ptr<platform::HidPlatform, PlatformDeleter>;
 
 // The platform of this system (hidraw on Linux); chosen when building.
-PlatformHandle systemPlatform();
+// With READER_RECORD=FILE in the environment it records the conversation
+// into FILE (recording_platform.h); component names who records there.
+PlatformHandle systemPlatform(const std::string& component = "program");
 
 // The clock the platform's waits run on; the fake's is virtual.
 platform::Clock& clockOf(platform::HidPlatform& hid);
