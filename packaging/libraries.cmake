@@ -4,7 +4,6 @@
 include(CMakePackageConfigHelpers)
 
 set(READER_RUNTIME_PACKAGE librfid-reader${PROJECT_VERSION_MAJOR})
-set(READER_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/RfidReader)
 
 install(TARGETS pellix tarrow EXPORT RfidReaderTargets
   LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
@@ -18,21 +17,32 @@ install(FILES
   DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}
   COMPONENT development)
 
-install(EXPORT RfidReaderTargets NAMESPACE RfidReader::
-  DESTINATION ${READER_CMAKE_DIR} COMPONENT development)
-configure_package_config_file(developer/RfidReaderConfig.cmake.in
-  ${CMAKE_CURRENT_BINARY_DIR}/RfidReaderConfig.cmake
-  INSTALL_DESTINATION ${READER_CMAKE_DIR})
-write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/RfidReaderConfigVersion.cmake
-  COMPATIBILITY SameMajorVersion)
-install(FILES
-    ${CMAKE_CURRENT_BINARY_DIR}/RfidReaderConfig.cmake
-    ${CMAKE_CURRENT_BINARY_DIR}/RfidReaderConfigVersion.cmake
-  DESTINATION ${READER_CMAKE_DIR} COMPONENT development)
+# A CMake package: the targets exported as <name>Targets under <name>::,
+# with its config file (developer/<name>Config.cmake.in) and a version file
+# that takes any version of the same major, in lib/cmake/<name>.
+function(reader_install_cmake_package name)
+  cmake_parse_arguments(ARG "" "COMPONENT" "" ${ARGN})
+  set(dir ${CMAKE_INSTALL_LIBDIR}/cmake/${name})
+  install(EXPORT ${name}Targets NAMESPACE ${name}:: DESTINATION ${dir} COMPONENT ${ARG_COMPONENT})
+  configure_package_config_file(developer/${name}Config.cmake.in
+    ${CMAKE_CURRENT_BINARY_DIR}/${name}Config.cmake
+    INSTALL_DESTINATION ${dir})
+  write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/${name}ConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+  install(FILES
+      ${CMAKE_CURRENT_BINARY_DIR}/${name}Config.cmake
+      ${CMAKE_CURRENT_BINARY_DIR}/${name}ConfigVersion.cmake
+    DESTINATION ${dir} COMPONENT ${ARG_COMPONENT})
+endfunction()
+reader_install_cmake_package(RfidReader COMPONENT development)
 
 # pkg-config files name their prefix, which is only known when installing
 # (cmake --install --prefix, CPack's /usr): they are written then.
 function(reader_install_pkgconfig name)
+  cmake_parse_arguments(ARG "" "COMPONENT" "" ${ARGN})
+  if(NOT ARG_COMPONENT)
+    set(ARG_COMPONENT development)
+  endif()
   set(template ${CMAKE_CURRENT_BINARY_DIR}/${name}.pc.in)
   set(PC_PREFIX "@PC_PREFIX@")  # left for install time
   configure_file(developer/${name}.pc.in ${template} @ONLY)
@@ -42,7 +52,7 @@ function(reader_install_pkgconfig name)
     message(STATUS \"Installing: \${pc_file}\")
     configure_file(\"${template}\" \"\${pc_file}\" @ONLY)
     list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${pc_file}\")"
-    COMPONENT development)
+    COMPONENT ${ARG_COMPONENT})
 endfunction()
 reader_install_pkgconfig(pellix)
 reader_install_pkgconfig(tarrow)

@@ -1,10 +1,9 @@
 // corvanectl list: the attached readers, one a line or as JSON.
-#include <cstring>
-
 #include "provision/access_advice.h"
 #include "command.h"
 #include "output/on_readers.h"
 #include "provision/reader_choice.h"
+#include "provision/reader_list_json.h"
 #include "provision/report.h"
 #include "provision/text.h"
 #include "exit_status.h"
@@ -12,23 +11,6 @@
 namespace corvanectl {
 
 namespace {
-
-nlohmann::json listJson(const std::vector<ReaderInfo>& readers)
-{
-    nlohmann::json list = nlohmann::json::array();
-    for (const ReaderInfo& reader : readers) {
-        nlohmann::json entry = {{"position", reader.position},
-                                {"path", reader.node},
-                                {"syspath", reader.path},
-                                {"serial", reader.serial ? nlohmann::json(*reader.serial) : nlohmann::json()},
-                                {"usb_path", reader.usbPath},
-                                {"release", reader.bcdDevice},
-                                {"accessible", reader.accessible}};
-        if (!reader.accessible) entry["error"] = std::strerror(openErrorOf(reader));
-        list.push_back(entry);
-    }
-    return list;
-}
 
 void printList(std::ostream& out, const std::vector<ReaderInfo>& readers)
 {
@@ -53,7 +35,7 @@ public:
             return code(ExitStatus::NoReader);
         }
         if (context.options.json)
-            context.io.out << jsonText(listJson(listed.value()), 2) << '\n';
+            context.io.out << jsonText(readerListJson(listed.value()), 2) << '\n';
         else
             printList(context.io.out, listed.value());
         return code(ExitStatus::Success);

@@ -52,6 +52,12 @@ rule=$(find "$root" -path "$root/*lib/udev/rules.d/70-rfid-reader.rules" -print 
 grep -q '^SUBSYSTEM=="input", ATTRS{idVendor}=="ffff", ATTRS{idProduct}=="0035", TAG+="uaccess"$' "$rule" ||
     fail "the packaged udev rule does not grant the reader's keyboard interface"
 expect_file "usr/include/pellix.h"
+expect_file "usr/lib*/libcorvane.so.1"
+expect_file "usr/lib*/libcorvane.so"
+expect_file "usr/include/corvane/corvane.h"
+expect_file "usr/lib*/pkgconfig/corvane.pc"
+expect_file "usr/lib*/cmake/Corvane/CorvaneConfig.cmake"
+expect_file "usr/share/man/man3/corvane.3.gz"
 expect_file "usr/lib*/pkgconfig/tarrow.pc"
 expect_file "usr/lib*/cmake/RfidReader/RfidReaderConfigVersion.cmake"
 expect_file "usr/share/applications/*.desktop"

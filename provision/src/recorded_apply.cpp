@@ -121,6 +121,61 @@ Failure openSession(const LedgerRequest& request, const Settings& profile, std::
     return reportInterrupted(*opened.session, err);
 }
 
+namespace {
+
+// --once: whether the ledger holds the reader as configured with this
+// profile, in which case a skipped row is written and the outcome says so.
+std::optional<ReaderOutcome> alreadyProvisioned(LedgerSession& session, Steps& steps, const ledger::Attempt& attempt)
+{
+    if (!session.once || attempt.serial.empty()) return std::nullopt;
+    ReaderOutcome outcome;
+    const auto held = session.ledger.holdsConfigured(attempt.serial, attempt.profileSha256);
+    if (!held) {
+        outcome.failure = lostLedger(session, steps.node() + ": not configured", held.error());
+        return outcome;
+    }
+    if (!*held) return std::nullopt;
+    if (ledger::Status failed =
+            session.ledger.recordSkipped(session.station, attempt, {ledger::Outcome::AlreadyProvisioned}))
+        outcome.failure = lostLedger(session, steps.node() + ": left alone", *failed);
+    outcome.result = {{"already_provisioned", true}};
+    outcome.text = "already provisioned\n";
+    return outcome;
+}
+
+// The asset number the reader gets, taken before its row is started: when
+// none is left (or the ledger fails), no row says a reader was begun on.
+Failure takeNumber(LedgerSession& session, Steps& steps, const ledger::Attempt& attempt,
+                   std::optional<Numbering>& numbering)
+{
+    if (!session.assetStart) return {};
+    const auto number = session.ledger.takeAssetNumber(*session.assetStart);
+    if (!number) {
+        session.lost = true;
+        return {Problem::LedgerLost, steps.node() + ": not configured, no row written: " + number.error().message};
+    }
+    numbering = Numbering{*number, std::nullopt};
+    // A reader without a serial has no history to look in.
+    if (attempt.serial.empty()) return {};
+    const auto held = session.ledger.assetNumberOf(attempt.serial);
+    if (!held) return lostLedger(session, steps.node() + ": not configured", held.error());
+    numbering->replaced = *held;
+    return {};
+}
+
+// The row's completion for an outcome: what failed, in the ledger's words.
+void recordFailure(const Failure& failure, ledger::Completion& completion)
+{
+    if (!failure) return;
+    completion.outcome =
+        failure.problem == Problem::Interrupted ? ledger::Outcome::Interrupted : ledger::Outcome::Failed;
+    completion.error = failure.message;
+    completion.exitStatus = statusNumber(failure.problem);
+    completion.problem = problemWord(failure.problem);
+}
+
+}  // namespace
+
 ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, LedgerSession& session)
 {
     return [change = std::move(change), verify, stop = std::move(stop), &session](Steps& steps) {
@@ -132,44 +187,9 @@ ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, Ledg
         }
         const ledger::Attempt attempt{reader.serial.value_or(""), reader.usbPath, session.profileName,
                                       session.profileSha256};
-        if (session.once && !attempt.serial.empty()) {
-            const auto held = session.ledger.holdsConfigured(attempt.serial, attempt.profileSha256);
-            if (!held) {
-                outcome.failure = lostLedger(session, steps.node() + ": not configured", held.error());
-                return outcome;
-            }
-            if (*held) {
-                if (ledger::Status failed = session.ledger.recordSkipped(session.station, attempt,
-                                                                         {ledger::Outcome::AlreadyProvisioned}))
-                    outcome.failure = lostLedger(session, steps.node() + ": left alone", *failed);
-                outcome.result = {{"already_provisioned", true}};
-                outcome.text = "already provisioned\n";
-                return outcome;
-            }
-        }
-
-        // The number is taken before the row is started: when none is left
-        // (or the ledger fails), no row says a reader was begun on.
+        if (auto skipped = alreadyProvisioned(session, steps, attempt)) return std::move(*skipped);
         std::optional<Numbering> numbering;
-        if (session.assetStart) {
-            const auto number = session.ledger.takeAssetNumber(*session.assetStart);
-            if (!number) {
-                session.lost = true;
-                outcome.failure = {Problem::LedgerLost,
-                                   steps.node() + ": not configured, no row written: " + number.error().message};
-                return outcome;
-            }
-            numbering = Numbering{*number, std::nullopt};
-            // A reader without a serial has no history to look in.
-            if (!attempt.serial.empty()) {
-                const auto held = session.ledger.assetNumberOf(attempt.serial);
-                if (!held) {
-                    outcome.failure = lostLedger(session, steps.node() + ": not configured", held.error());
-                    return outcome;
-                }
-                numbering->replaced = *held;
-            }
-        }
+        if ((outcome.failure = takeNumber(session, steps, attempt, numbering))) return outcome;
 
         // The row is on record before the first request reaches the reader.
         const auto row = session.ledger.start(session.station, attempt);
@@ -185,13 +205,7 @@ ReaderJob recordedSettingsJob(Settings change, bool verify, StopCheck stop, Ledg
             outcome.text.insert(outcome.text.size() - 1,
                                 "; it has no serial, so --once cannot tell whether it was configured before");
         }
-        if (outcome.failure) {
-            completion.outcome = outcome.failure.problem == Problem::Interrupted ? ledger::Outcome::Interrupted
-                                                                                  : ledger::Outcome::Failed;
-            completion.error = outcome.failure.message;
-            completion.exitStatus = statusNumber(outcome.failure.problem);
-            completion.problem = problemWord(outcome.failure.problem);
-        }
+        recordFailure(outcome.failure, completion);
         if (ledger::Status failed = session.ledger.finish(*row, completion)) {
             const std::string done = outcome.failure ? "failed" : "configured";
             outcome.failure =

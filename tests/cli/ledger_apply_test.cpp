@@ -571,10 +571,14 @@ TEST_F(LedgerApplyTest, StationStopsWhenTheLedgerStopsTakingRows)
     EXPECT_THAT(out.str(), HasSubstr("(serial SECOND): failed:"));
     EXPECT_THAT(out.str(), HasSubstr("its row stays \"started\""));
     EXPECT_THAT(err.str(), HasSubstr("the ledger stopped taking rows; the station stops"));
+    // The two arrive together and are configured side by side: their rows
+    // may be started in either order.
     const auto held = rows();
     ASSERT_EQ(held.size(), 2u);
-    EXPECT_EQ(held[0].completion.outcome, ledger::Outcome::Configured);
-    EXPECT_EQ(held[1].completion.outcome, ledger::Outcome::Started);
+    for (const auto& row : held)
+        EXPECT_EQ(row.completion.outcome,
+                  row.attempt.serial == "SECOND" ? ledger::Outcome::Started : ledger::Outcome::Configured)
+            << row.attempt.serial;
 }
 
 // A station that died leaves "started" rows; its next start names them.

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <utility>
 
@@ -68,6 +69,12 @@ private:
 
 // What a command does on one open reader.
 using ReaderJob = std::function<ReaderOutcome(Steps& steps)>;
+
+// Opens a reader of a listing into `opened`: NoAccess when the listing says
+// it cannot be opened, else the core's failure to open it, in the program's
+// words. The observer, when given, sees its transfers.
+Failure openListedReader(reader::platform::HidPlatform& hid, const ReaderInfo& info, reader::Observer* observer,
+                         std::optional<reader::Reader>& opened);
 
 // Opens the listed reader and runs the job on it; log may be null. A job
 // that is empty only opens the reader.
