@@ -81,7 +81,7 @@ int refused(const CLI::ParseError& error, int argc, const char* const* argv, CLI
 
 int run(int argc, const char* const* argv, Streams& io)
 {
-    const std::unique_ptr<reader::platform::HidPlatform> hid = reader::systemPlatform();
+    const reader::PlatformHandle hid = reader::systemPlatform();
     return run(argc, argv, io, *hid);
 }
 

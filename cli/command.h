@@ -12,7 +12,7 @@
 #include "application.h"
 #include "exit_status.h"
 #include "provision/frame_log.h"
-#include "reader/hid_platform.h"
+#include "reader/host.h"
 
 namespace corvanectl {
 

@@ -16,7 +16,7 @@
 
 #include "fuzz_check.h"
 #include "fuzz_input.h"
-#include "keyboard_layout.h"
+#include "provision/card_text.h"
 #include "scratch_root.h"
 
 namespace {
@@ -89,7 +89,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         scratch.write(kDebianFile, debian);
         scratch.write(kXorgFile, xorg);
         scratch.write(kConsoleFile, console);
-        const auto found = corvanectl::systemLayout(scratch.path().string());
+        const auto found = provision::systemLayout(scratch.path().string());
         if (!found) return 0;
         FUZZ_CHECK(!found->layout.empty());
         FUZZ_CHECK(found->layout.find('\n') == std::string::npos && found->variant.find('\n') == std::string::npos);
@@ -101,7 +101,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
                                                                                           : 2;
         for (size_t other = 0; other < 3; ++other)
             if (other != from) scratch.remove(files[other]);
-        const auto alone = corvanectl::systemLayout(scratch.path().string());
+        const auto alone = provision::systemLayout(scratch.path().string());
         FUZZ_CHECK(alone && alone->layout == found->layout && alone->variant == found->variant &&
                    alone->source == found->source);
         return 0;
@@ -120,7 +120,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     scratch.write(kDebianFile, which == 0 ? assigned : "");
     scratch.write(kXorgFile, which == 1 ? localedXorgFile(layout, variant) : "");
     scratch.write(kConsoleFile, which == 2 ? assigned : "");
-    const auto found = corvanectl::systemLayout(scratch.path().string());
+    const auto found = provision::systemLayout(scratch.path().string());
     FUZZ_CHECK(found.has_value());
     FUZZ_CHECK(found->layout == layout && found->variant == variant);
     const char* sources[] = {"/etc/default/keyboard", "systemd-localed (/etc/X11/xorg.conf.d/00-keyboard.conf)",

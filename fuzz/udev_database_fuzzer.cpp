@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "doctor/host_state.h"
+#include "provision/diagnosis.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "scratch_root.h"
@@ -51,10 +51,10 @@ std::vector<std::string> lines(const std::string& text)
     return all;
 }
 
-std::optional<corvanectl::doctor::NodeRecord> recordOf(const std::string& text)
+std::optional<provision::diagnosis::NodeRecord> recordOf(const std::string& text)
 {
     root().write(kRecordFile, text);
-    corvanectl::doctor::UdevFiles udev(root().path().string());
+    provision::diagnosis::UdevFiles udev(root().path().string());
     return udev.record(kNumber);
 }
 
@@ -114,7 +114,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     else
         checkWrittenRecord(parts);
     // A node udev never handled has no record.
-    corvanectl::doctor::UdevFiles udev(root().path().string());
+    provision::diagnosis::UdevFiles udev(root().path().string());
     FUZZ_CHECK(!udev.record("243:99").has_value());
     return 0;
 }

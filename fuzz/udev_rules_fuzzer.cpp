@@ -21,7 +21,7 @@
 #include <string>
 #include <vector>
 
-#include "doctor/udev_rules.h"
+#include "diagnosis/udev_rules.h"
 #include "fuzz_check.h"
 #include "fuzz_input.h"
 #include "reader/vocabulary.h"
@@ -29,9 +29,9 @@
 
 namespace {
 
-using corvanectl::doctor::findReaderRules;
-using corvanectl::doctor::kRuleFolders;
-using corvanectl::doctor::RuleSearch;
+using provision::diagnosis::findReaderRules;
+using provision::diagnosis::kRuleFolders;
+using provision::diagnosis::RuleSearch;
 
 const fuzzing::ScratchRoot& root()
 {
@@ -134,8 +134,8 @@ void checkFiles(const std::string& parts)
         if (rule.tagsUaccess) FUZZ_CHECK(firstText[name].find("uaccess") != std::string::npos);
     }
     if (!found.maskedBy.empty()) {
-        FUZZ_CHECK(found.maskedBy == firstPath[corvanectl::doctor::kPackagedRuleName]);
-        FUZZ_CHECK(firstText[corvanectl::doctor::kPackagedRuleName].empty());
+        FUZZ_CHECK(found.maskedBy == firstPath[provision::diagnosis::kPackagedRuleName]);
+        FUZZ_CHECK(firstText[provision::diagnosis::kPackagedRuleName].empty());
     }
 }
 
@@ -145,7 +145,7 @@ void checkPackagedRule(const std::string& parts)
     if (rest.empty()) return;
     const size_t folder = uint8_t(rest[0]) % kRuleFolders.size();
     const std::string given = fileName(fuzzing::splitAt(rest.substr(1), '\0').first);
-    const std::string name = given.empty() ? corvanectl::doctor::kPackagedRuleName : given + ".rules";
+    const std::string name = given.empty() ? provision::diagnosis::kPackagedRuleName : given + ".rules";
     clearFolders();
     const std::string path = kRuleFolders[folder] + "/" + name;
     root().write(path.substr(1), independentLines(prelude) + packagedRule());
@@ -156,7 +156,7 @@ void checkPackagedRule(const std::string& parts)
     const RuleSearch found = search();
     if (switchedOff) {
         FUZZ_CHECK(found.rules.empty());
-        if (name == corvanectl::doctor::kPackagedRuleName)
+        if (name == provision::diagnosis::kPackagedRuleName)
             FUZZ_CHECK(found.maskedBy == root().path().string() + kRuleFolders[folder - 1] + "/" + name);
         return;
     }

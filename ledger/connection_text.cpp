@@ -69,33 +69,70 @@ void uriParameterPasswords(const std::string& locator, size_t from, std::vector<
     }
 }
 
-// Where a keyword=value value that starts at `at` ends: quoted in single
+// Where a keyword=value value that starts at a byte ends: quoted in single
 // quotes (past the closing one, or at the end) or bare to white space, a
-// backslash escaping any byte, a line break too.
-size_t valueEnd(const std::string& locator, size_t at)
-{
-    const size_t size = locator.size();
-    const auto step = [&] { at += locator[at] == '\\' && at + 1 < size ? 2 : 1; };
-    if (at < size && locator[at] == '\'') {
-        for (++at; at < size && locator[at] != '\''; step()) {
-        }
-        return at < size ? at + 1 : at;
+// backslash escaping any byte, a line break too. The end is kept for each
+// byte a reading stepped on, since a value read from inside an earlier one
+// goes the same way from there: values nested in each other are read in
+// one pass, not once each.
+class ValueEnds {
+public:
+    explicit ValueEnds(const std::string& text)
+        : text_(text), bare_(text.size() + 1, kUnknown), quoted_(text.size() + 1, kUnknown)
+    {
     }
-    while (at < size && !isSpace(locator[at])) step();
-    return at;
-}
+
+    size_t from(size_t at)
+    {
+        if (at < text_.size() && text_[at] == '\'') return read(at + 1, true);
+        return read(at, false);
+    }
+
+private:
+    static constexpr size_t kUnknown = std::string::npos;
+
+    size_t read(size_t at, bool quoted)
+    {
+        std::vector<size_t>& ends = quoted ? quoted_ : bare_;
+        const size_t size = text_.size();
+        std::vector<size_t> stepped;
+        size_t end = kUnknown;
+        while (end == kUnknown) {
+            if (ends[at] != kUnknown) {
+                end = ends[at];
+            } else if (at == size || (!quoted && isSpace(text_[at]))) {
+                end = at;
+            } else if (quoted && text_[at] == '\'') {
+                end = at + 1;
+            } else {
+                stepped.push_back(at);
+                at += text_[at] == '\\' && at + 1 < size ? 2 : 1;
+            }
+        }
+        for (const size_t byte : stepped) ends[byte] = end;
+        return end;
+    }
+
+    const std::string& text_;
+    std::vector<size_t> bare_;
+    std::vector<size_t> quoted_;
+};
 
 // Each value of libpq's keyword=value "password", found two ways: reading
 // the pairs from the start as libpq does (a keyword may follow a closing
 // quote without white space), to where libpq would refuse the string; and
 // each "password" at the start or after white space, with white space
-// around the '=' (in a URI too, where libpq reads no such pair). Read by
+// around the '=' (in a URI too, where libpq reads no such pair), also one
+// inside the value of such a pair before it: libpq may read neither as a
+// pair ("sslmode= password='a\ password='s3cret'" gives sslmode the next
+// word, over the escaped blank, and a message quotes that value). Read by
 // hand: a regular expression recurses once a byte, and a long value would
 // overflow the stack.
 void keywordPasswords(const std::string& locator, std::vector<std::pair<size_t, size_t>>& spans)
 {
     constexpr std::string_view kKey = "password";
     const size_t size = locator.size();
+    ValueEnds valueEnd(locator);
     const auto skipSpace = [&](size_t& i) {
         while (i < size && isSpace(locator[i])) ++i;
     };
@@ -109,7 +146,7 @@ void keywordPasswords(const std::string& locator, std::vector<std::pair<size_t, 
         ++i;
         skipSpace(i);
         const size_t start = i;
-        i = valueEnd(locator, i);
+        i = valueEnd.from(i);
         if (isPassword && i > start) spans.emplace_back(start, i - start);
     }
     // In a URI such a pair is no pair for libpq: it reads the bytes as part
@@ -117,6 +154,7 @@ void keywordPasswords(const std::string& locator, std::vector<std::pair<size_t, 
     // are plain bytes and any of them may reach a message. What follows
     // "password=" there is masked to the end.
     const bool uri = isUri(locator);
+    size_t reach = 0;
     for (size_t at = locator.find(kKey); at != std::string::npos; at = locator.find(kKey, at + 1)) {
         if (at > 0 && !isSpace(locator[at - 1])) continue;
         size_t i = at + kKey.size();
@@ -125,10 +163,12 @@ void keywordPasswords(const std::string& locator, std::vector<std::pair<size_t, 
         ++i;
         skipSpace(i);
         const size_t start = i;
-        i = uri ? size : valueEnd(locator, i);
-        if (i == start) continue;
+        i = uri ? size : valueEnd.from(i);
+        // One ending within what is found already masks nothing more; kept
+        // too, such values would add up to the square of the string's length.
+        if (i <= std::max(start, reach)) continue;
         spans.emplace_back(start, i - start);
-        at = i - 1;
+        reach = i;
     }
 }
 
@@ -195,6 +235,16 @@ std::string passwordFileField(const std::string& value)
     return field;
 }
 
+// Where the piece libpq quotes in a reason begins and ends: its first and
+// last quote marks.
+std::optional<std::pair<size_t, size_t>> quotedPiece(const std::string& reason)
+{
+    const size_t open = reason.find('"');
+    const size_t close = reason.rfind('"');
+    if (open == close) return std::nullopt;
+    return std::pair(open, close);
+}
+
 }  // namespace
 
 bool isConnectionString(const std::string& locator)
@@ -230,14 +280,15 @@ std::optional<UnreadableString> unreadableConnectionString(const std::string& lo
     // value left empty takes the next word, a quote left open the rest),
     // that may be a piece of the password, and may hold quote marks itself.
     // So all from the first quote mark to the last is one, kept only when
-    // the string as shown holds it.
-    unreadable.reason = withoutPassword(text, locator);
-    const size_t open = unreadable.reason.find('"');
-    const size_t close = unreadable.reason.rfind('"');
-    if (open != close) {
-        const std::string quoted = unreadable.reason.substr(open + 1, close - open - 1);
-        if (unreadable.shown.find(quoted) == std::string::npos) unreadable.reason.replace(open + 1, quoted.size(), kMask);
-    }
+    // the string as shown holds it. The quote marks are found in libpq's
+    // words as they came: a password of a quote mark masks them all.
+    const auto piece = quotedPiece(text);
+    if (piece && unreadable.shown.find(text.substr(piece->first + 1, piece->second - piece->first - 1)) ==
+                     std::string::npos)
+        unreadable.reason = withoutPassword(text.substr(0, piece->first), locator) + '"' + kMask + '"' +
+                            withoutPassword(text.substr(piece->second + 1), locator);
+    else
+        unreadable.reason = withoutPassword(text, locator);
     return unreadable;
 }
 

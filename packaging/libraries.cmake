@@ -63,7 +63,8 @@ reader_package(runtime NAME ${READER_RUNTIME_PACKAGE} SECTION libs
   DESCRIPTION "libpellix configures the RFID card reader (USB vendor ffff, product 0035)
 over its newer command set, libtarrow over its older command set with the
 20-byte data block. The package's udev rule gives the user at the seat
-access to the reader.")
+access to the reader's configuration interface; a second rule for its
+keyboard interface is installed, not active.")
 reader_package(development NAME librfid-reader-dev SECTION libdevel
   COMPONENTS development
   DEPENDS "${READER_RUNTIME_PACKAGE} (= ${PROJECT_VERSION})"

@@ -15,3 +15,9 @@ if(NOT udev_rules_path IN_LIST folders_udev_reads)
 endif()
 
 install(FILES ${READER_UDEV_RULE_NAME} DESTINATION ${udev_rules_dir} COMPONENT udev_rule)
+
+# The second rule grants the reader's keyboard interface, which only scan
+# needs and which lets any program of the seat's user read the card numbers
+# typed: it is installed where udev does not read rules, to be copied into
+# /etc/udev/rules.d where scan is used.
+install(FILES ${READER_KEYBOARD_RULE_NAME} DESTINATION ${CMAKE_INSTALL_DATADIR}/rfid-reader COMPONENT udev_rule)

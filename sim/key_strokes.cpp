@@ -27,27 +27,49 @@ std::optional<Key> keyFor(char c)
     return std::nullopt;
 }
 
-void press(std::vector<KeyEvent>& events, uint16_t code, int32_t value)
+void press(std::vector<KeyEvent>& events, uint16_t code, int32_t value, uint32_t atMs)
 {
-    events.push_back({EV_KEY, code, value});
-    events.push_back({EV_SYN, SYN_REPORT, 0});
+    events.push_back({EV_KEY, code, value, atMs});
+    events.push_back({EV_SYN, SYN_REPORT, 0, atMs});
+}
+
+// The time from the press of key `index` (0 the first) to the next one's.
+uint32_t gapAfter(size_t index, Pace pace)
+{
+    switch (pace) {
+    case Pace::Slow: return kSlowGapMs;
+    case Pace::Uneven: return index % 3 == 2 ? kUnevenPauseMs : kSteadyGapMs;
+    case Pace::Steady: break;
+    }
+    return kSteadyGapMs;
 }
 
 }  // namespace
 
-std::optional<std::vector<KeyEvent>> keyStrokesFor(std::string_view text)
+std::optional<Pace> paceNamed(std::string_view word)
+{
+    if (word == "steady") return Pace::Steady;
+    if (word == "slow") return Pace::Slow;
+    if (word == "uneven") return Pace::Uneven;
+    return std::nullopt;
+}
+
+std::optional<std::vector<KeyEvent>> keyStrokesFor(std::string_view text, Pace pace)
 {
     std::vector<KeyEvent> events;
+    uint32_t at = 0;
+    size_t index = 0;
     for (const char c : text) {
         const std::optional<Key> key = keyFor(c);
         if (!key) return std::nullopt;
-        if (key->shifted) press(events, KEY_LEFTSHIFT, kPressed);
-        press(events, key->code, kPressed);
-        press(events, key->code, kReleased);
-        if (key->shifted) press(events, KEY_LEFTSHIFT, kReleased);
+        if (key->shifted) press(events, KEY_LEFTSHIFT, kPressed, at);
+        press(events, key->code, kPressed, at);
+        press(events, key->code, kReleased, at + kKeyHeldMs);
+        if (key->shifted) press(events, KEY_LEFTSHIFT, kReleased, at + kKeyHeldMs);
+        at += gapAfter(index++, pace);
     }
-    press(events, KEY_ENTER, kPressed);
-    press(events, KEY_ENTER, kReleased);
+    press(events, KEY_ENTER, kPressed, at);
+    press(events, KEY_ENTER, kReleased, at + kKeyHeldMs);
     return events;
 }
 

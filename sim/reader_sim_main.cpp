@@ -1,13 +1,13 @@
 // reader-sim: runs a program on a machine with virtual readers.
 //
 //   reader-sim [--readers N] [--control PATH] [--report FILE] [--unplug-after N]
-//              [--type CARD]... -- PROGRAM [ARGS...]
+//              [--type CARD]... [--card KIND:UID]... [--pace PACE] -- PROGRAM [ARGS...]
 //
 // The readers sit on a umockdev test bed as hidraw devices; the program and
 // everything it loads see them as real readers. When the program ends, the
 // requests the first reader received and its settings are written to FILE.
-// With --unplug-after, the first reader is pulled out midway; with --type,
-// it types cards on its keyboard interface. With --control, readers are
+// With --unplug-after, the first reader is pulled out midway; with --type
+// and --card, it types cards on its keyboard interface. With --control, readers are
 // plugged in and pulled out while the program runs, by commands written to
 // a FIFO (control_language.h).
 // Exits with the program's status; 2 for a usage error, 1 when the bench or
@@ -67,7 +67,7 @@ std::vector<std::string> programEnvironment(const std::string& guard)
 
 constexpr char kUsageHead[] =
     "usage: reader-sim [--readers N] [--control PATH] [--report FILE] [--unplug-after N]\n"
-    "                  [--type CARD]...\n"
+    "                  [--type CARD]... [--card KIND:UID]... [--pace PACE]\n"
     "                  -- PROGRAM [ARGS...]\n"
     "\n"
     "Runs PROGRAM on a machine with virtual RFID readers (vendor ffff, product\n"
@@ -94,6 +94,14 @@ constexpr char kUsageTail[] =
     "                      when a card is tapped, once a program takes the\n"
     "                      interface exclusively (as corvanectl scan does);\n"
     "                      given again, one card per such taking, in order\n"
+    "  --card KIND:UID     a card by its UID, tapped in turn with --type's cards:\n"
+    "                      id:0012345678 (an ID card, 5 bytes), ic4:04A1B2C3 or\n"
+    "                      ic7:04A1B2C3D4E5F6 (IC cards); typed in the first\n"
+    "                      format the reader holds for that kind when tapped,\n"
+    "                      as the simulator renders it (reader-sim(1))\n"
+    "  --pace PACE         how the cards are typed: steady (a key every 4 ms,\n"
+    "                      the default), slow (every 60 ms) or uneven (4 ms,\n"
+    "                      200 ms after every third key)\n"
     "  -h, --help          show this text and exit\n"
     "  --                  ends the options; PROGRAM and its arguments follow\n"
     "\n"
@@ -140,7 +148,7 @@ std::string valueShown(const char* value)
 int unknownArgument(int argc, char** argv, int at)
 {
     const std::string argument = argv[at];
-    for (const char* option : {"--readers", "--control", "--report", "--unplug-after", "--type"})
+    for (const char* option : {"--readers", "--control", "--report", "--unplug-after", "--type", "--card", "--pace"})
         if (argument == option) {
             if (at + 1 < argc && argument == "--control")
                 return usageError("--control needs the path of a FIFO, not an empty text", "");
@@ -262,7 +270,8 @@ int main(int argc, char** argv)
     std::string report;
     std::string control;
     std::optional<size_t> unplugAfter;
-    std::vector<std::string> cards;
+    std::vector<sim::TappedCard> cards;
+    sim::Pace pace = sim::Pace::Steady;
     int i = 1;
     for (; i < argc && std::strcmp(argv[i], "--") != 0; ++i) {
         if (!std::strcmp(argv[i], "--readers") && i + 1 < argc) {
@@ -281,7 +290,17 @@ int main(int argc, char** argv)
         } else if (!std::strcmp(argv[i], "--type") && i + 1 < argc) {
             if (!*argv[++i] || !sim::keyStrokesFor(argv[i]))
                 return usageError("--type takes a card of digits and letters, not ", valueShown(argv[i]));
-            cards.push_back(argv[i]);
+            cards.push_back({argv[i], std::nullopt});
+        } else if (!std::strcmp(argv[i], "--card") && i + 1 < argc) {
+            const auto uid = sim::parseCardUid(argv[++i]);
+            if (!uid)
+                return usageError("--card takes id:, ic4: or ic7: and the UID's 10, 8 or 14 hex digits, not ",
+                                  valueShown(argv[i]));
+            cards.push_back({"", uid});
+        } else if (!std::strcmp(argv[i], "--pace") && i + 1 < argc) {
+            const auto named = sim::paceNamed(argv[++i]);
+            if (!named) return usageError("--pace takes steady, slow or uneven, not ", valueShown(argv[i]));
+            pace = *named;
         } else {
             return unknownArgument(argc, argv, i);
         }
@@ -290,7 +309,8 @@ int main(int argc, char** argv)
     // Without a way to plug one in, a machine without readers tries nothing.
     if (readers == 0 && control.empty()) return usageError("--readers 0 needs --control", "");
     // Cards are typed on the first reader, which must be there from the start.
-    if (readers == 0 && !cards.empty()) return usageError("--type needs a reader attached from the start", "");
+    if (readers == 0 && !cards.empty())
+        return usageError("--type and --card need a reader attached from the start", "");
 
     // A report that cannot be written is found out before the program runs.
     if (!report.empty() && !std::ofstream(report, std::ios::trunc)) {
@@ -319,7 +339,8 @@ int main(int argc, char** argv)
     if (readers > 0)
         std::fprintf(stderr, "reader-sim: %ld virtual reader(s) attached as /dev/hidraw0%s\n", readers,
                      readers > 1 ? " and up" : "");
-    for (const std::string& card : cards) bench.typeWhenGrabbed(0, card);
+    if (readers > 0) bench.setPace(0, pace);
+    for (const sim::TappedCard& card : cards) bench.tapWhenGrabbed(0, card);
 
     std::unique_ptr<sim::ControlFifo> controlFifo;
     if (!control.empty()) {

@@ -45,7 +45,8 @@ struct ReaderBench::Attached {
     UMockdevTestbed* testbed = nullptr;
     UMockdevIoctlBase* keyboardHandler = nullptr;
     UMockdevIoctlClient* grabbedBy = nullptr;  // under mutex; a reference held
-    std::deque<std::string> cardsOnGrab;       // under mutex
+    std::deque<TappedCard> cardsOnGrab;        // under mutex
+    Pace pace = Pace::Steady;                  // under mutex
 };
 
 namespace {
@@ -165,13 +166,22 @@ gboolean handleIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gpointer u
 
 // Writes evdev events where the program reading the event node finds
 // them: umockdev's node is a pseudo-terminal whose other end the bench holds.
+// They are written at once, each stamped with its time after now on the
+// clock evdev stamps events with (CLOCK_REALTIME), so a card's rhythm is
+// exact in the events however busy the machine is.
 bool writeEvents(UMockdevTestbed* testbed, const std::string& node, const std::vector<KeyEvent>& keys)
 {
     const int fd = umockdev_testbed_get_dev_fd(testbed, node.c_str());
     if (fd < 0) return false;
+    timespec now{};
+    clock_gettime(CLOCK_REALTIME, &now);
+    const int64_t nowUs = int64_t(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
     std::vector<input_event> events;
     for (const KeyEvent& key : keys) {
         input_event event{};
+        const int64_t atUs = nowUs + int64_t(key.atMs) * 1000;
+        event.input_event_sec = decltype(event.input_event_sec)(atUs / 1000000);
+        event.input_event_usec = decltype(event.input_event_usec)(atUs % 1000000);
         event.type = key.type;
         event.code = key.code;
         event.value = key.value;
@@ -200,6 +210,14 @@ bool grabHeld(ReaderBench::Attached& node)
         node.grabbedBy = nullptr;
     }
     return node.grabbedBy != nullptr;
+}
+
+// What the reader types for a card tapped now: a card by UID in the format
+// it holds at this moment (nothing when its mode does not read the card).
+std::optional<std::string> typedNow(const ReaderBench::Attached& node, const TappedCard& card)
+{
+    if (!card.uid) return card.text;
+    return node.reader ? typedFor(*card.uid, node.reader->settings()) : std::nullopt;
 }
 
 // The event node's ioctls as evdev answers them, for the one a reader's
@@ -232,8 +250,9 @@ gboolean handleKeyboardIoctl(UMockdevIoctlBase*, UMockdevIoctlClient* client, gp
         // The card is there before anyone can see the grab taken, so a
         // card typed after it comes after it.
         if (take && !node->cardsOnGrab.empty()) {
-            writeEvents(node->testbed, node->eventNode, *keyStrokesFor(node->cardsOnGrab.front()));
+            const TappedCard card = node->cardsOnGrab.front();
             node->cardsOnGrab.pop_front();
+            if (const auto text = typedNow(*node, card)) writeEvents(node->testbed, node->eventNode, *keyStrokesFor(*text, node->pace));
         }
     }
     umockdev_ioctl_client_complete(client, 0, 0);
@@ -389,13 +408,23 @@ bool ReaderBench::type(int number, const std::string& card)
 {
     if (!testbed_ || number < 0 || size_t(number) >= attached_.size()) return false;
     Attached& node = *attached_[size_t(number)];
-    const auto events = keyStrokesFor(card);
-    if (node.eventNode.empty() || !events) return false;
+    Pace pace = Pace::Steady;
     {
         std::lock_guard lock(node.mutex);
         if (node.unplugged) return false;
+        pace = node.pace;
     }
+    const auto events = keyStrokesFor(card, pace);
+    if (node.eventNode.empty() || !events) return false;
     return writeEvents(testbed_, node.eventNode, *events);
+}
+
+void ReaderBench::setPace(int number, Pace pace)
+{
+    if (number < 0 || size_t(number) >= attached_.size()) return;
+    Attached& node = *attached_[size_t(number)];
+    std::lock_guard lock(node.mutex);
+    node.pace = pace;
 }
 
 bool ReaderBench::sendKeys(int number, const std::vector<KeyEvent>& events)
@@ -412,16 +441,25 @@ bool ReaderBench::sendKeys(int number, const std::vector<KeyEvent>& events)
 
 bool ReaderBench::typeWhenGrabbed(int number, const std::string& card)
 {
+    if (!keyStrokesFor(card)) return false;
+    return tapWhenGrabbed(number, TappedCard{card, std::nullopt});
+}
+
+bool ReaderBench::tapWhenGrabbed(int number, const TappedCard& card)
+{
     if (!testbed_ || number < 0 || size_t(number) >= attached_.size()) return false;
     Attached& node = *attached_[size_t(number)];
-    if (node.eventNode.empty() || !keyStrokesFor(card)) return false;
-    bool grabbed = false;
+    if (node.eventNode.empty()) return false;
+    std::optional<std::string> now;
     {
         std::lock_guard lock(node.mutex);
-        grabbed = grabHeld(node);
-        if (!grabbed) node.cardsOnGrab.push_back(card);
+        if (!grabHeld(node)) {
+            node.cardsOnGrab.push_back(card);
+            return true;
+        }
+        now = typedNow(node, card);
     }
-    return !grabbed || type(number, card);
+    return !now || type(number, *now);
 }
 
 bool ReaderBench::keyboardGrabbed(int number)

@@ -15,12 +15,20 @@
 #include <string>
 #include <vector>
 
+#include "card_uid.h"
 #include "device_spec.h"
 #include "key_strokes.h"
 
 typedef struct _UMockdevTestbed UMockdevTestbed;
 
 namespace sim {
+
+// A card tapped on a reader: text it types as it stands, or a card by UID
+// it types in the format it holds when the card is tapped.
+struct TappedCard {
+    std::string text;
+    std::optional<CardUid> uid;
+};
 
 class ReaderBench {
 public:
@@ -69,6 +77,10 @@ public:
     // exclusively (EVIOCGRAB), as a card tapped while it waits; cards wait
     // their turn, one per grab.
     bool typeWhenGrabbed(int number, const std::string& card);
+    // The same for a card by text or by UID, in the order of both.
+    bool tapWhenGrabbed(int number, const TappedCard& card);
+    // How fast the interface types cards from now on (steady at first).
+    void setPace(int number, Pace pace);
     // Sends key events on the keyboard interface as they are, for what a
     // card's keys are not: the keypad's Enter, a held key's repeats, the
     // kernel's SYN_DROPPED; false when there is none or it was pulled out.

@@ -131,7 +131,7 @@ int corvane_hotplug_start(corvane_context* ctx, corvane_hotplug_fn fn, void* use
     if (!ctx || !fn || !fd) return CORVANE_E_BAD_INPUT;
     return guarded(ctx, [&] {
         if (!ctx->hotplug) {
-            auto watch = ctx->hid->watch();
+            auto watch = reader::watchReaders(*ctx->hid);
             if (!watch) return fail(ctx, {Problem::NoAccess, "hotplug: " + watch.error().describe()});
             ctx->hotplug = std::move(watch.value());
         }

@@ -14,6 +14,7 @@
 #include "provision/problem.h"
 #include "provision/steps.h"
 #include "provision/verbose_observer.h"
+#include "reader/host.h"
 #include "reader/reader.h"
 
 namespace corvane {
@@ -35,7 +36,7 @@ private:
 }  // namespace corvane
 
 struct corvane_context {
-    std::unique_ptr<reader::platform::HidPlatform> hid;
+    reader::PlatformHandle hid;
     std::string error;  // the last failure's message, "" after a call that succeeded
     corvane::LogLines logLines;
     std::ostream log{&logLines};

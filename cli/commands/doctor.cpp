@@ -19,9 +19,9 @@ public:
 
     int run(Context& context) override
     {
-        doctor::UdevFiles udev("");
-        doctor::LogindFiles logind("");
-        doctor::Host host{context.hid, udev, logind};
+        provision::diagnosis::UdevFiles udev("");
+        provision::diagnosis::LogindFiles logind("");
+        provision::diagnosis::Host host{context.hid, udev, logind};
         host.uid = uint32_t(::getuid());
         return doctor::runDoctor(host, context.options.json, context.io.out);
     }

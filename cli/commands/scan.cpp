@@ -1,14 +1,5 @@
 #include "commands/scan.h"
 
-#include <fcntl.h>
-#include <linux/input.h>
-#include <poll.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
-
-#include <cerrno>
-#include <cmath>
-#include <cstring>
 #include <limits>
 #include <utility>
 #include <vector>
@@ -16,239 +7,243 @@
 #include <nlohmann/json.hpp>
 
 #include "command.h"
+#include "options/desktop_layout.h"
 #include "options/number_options.h"
 #include "output/on_readers.h"
+#include "provision/card_scan.h"
+#include "provision/format_finder.h"
 #include "provision/text.h"
-#include "exit_status.h"
 
 namespace corvanectl {
 namespace {
 
 constexpr int32_t kPressed = 1;
 
-// The event node of a keyboard interface, opened and taken exclusively;
-// let go and closed when destroyed, however the scan ends.
-class ExclusiveInput {
-public:
-    explicit ExclusiveInput(int fd) : fd_(fd) {}
-    ~ExclusiveInput()
-    {
-        if (grabbed_) ::ioctl(fd_, EVIOCGRAB, 0);
-        ::close(fd_);
-    }
-    ExclusiveInput(const ExclusiveInput&) = delete;
-    ExclusiveInput& operator=(const ExclusiveInput&) = delete;
-
-    // 0, or the errno of a grab that failed.
-    int grab()
-    {
-        if (::ioctl(fd_, EVIOCGRAB, 1) != 0) return errno;
-        grabbed_ = true;
-        return 0;
-    }
-    int fd() const { return fd_; }
-
-private:
-    int fd_;
-    bool grabbed_ = false;
-};
-
-bool isEnter(uint16_t code)
-{
-    return code == KEY_ENTER || code == KEY_KPENTER;
-}
-
-std::string keyboardAccessAdvice(const std::string& node, int error)
-{
-    return node + " (the reader's keyboard interface) cannot be opened for reading (" +
-           std::strerror(error) +
-           "). The udev rule 70-rfid-reader.rules grants the user at the seat the reader's "
-           "keyboard interface; install it and plug the reader in again:\n"
-           "  sudo cp packaging/70-rfid-reader.rules /etc/udev/rules.d/ && "
-           "sudo udevadm control --reload && sudo udevadm trigger\n"
-           "(or run corvanectl scan as root)";
-}
-
 std::string quoted(const std::string& text)
 {
     return "\"" + printable(text) + "\"";
 }
 
-// One card as people read it.
-std::string cardLine(const std::string& keys, const std::string& text, const Keymap& keymap)
+// Milliseconds of a time in microseconds, as people read them ("4 ms").
+std::string milliseconds(int64_t us)
 {
-    std::string line = "keys " + printable(keys) + " Enter; typed under " + keymap.name() +
-                       " (" + keymap.source() + "): " + quoted(text);
-    if (keys == text) return line + " - the same";
-    return line + " - DIFFERS: a program on this layout receives " + quoted(text) +
-           " instead of " + quoted(keys) +
-           ". Give the input a layout whose number row types digits (us), or have the "
-           "receiving program read it with one";
+    return std::to_string((us + 500) / 1000) + " ms";
 }
+
+// How the card's keys came, and what a slow or uneven rhythm risks.
+std::string timingText(const provision::CardTiming& timing)
+{
+    std::string text = "; " + std::to_string(timing.keys) + (timing.keys == 1 ? " key, " : " keys, ") +
+                       milliseconds(timing.firstKeyToEnterUs) +
+                       " from the first to Enter, longest gap " + milliseconds(timing.longestGapUs);
+    if (timing.slow())
+        text += " - SLOW: most keys came " + milliseconds(timing.medianGapUs) +
+                " apart (a reader types one every few ms); a remote desktop or a loaded host may drop or "
+                "reorder keystrokes this slow";
+    if (timing.uneven())
+        text += " - UNEVEN: a gap of " + milliseconds(timing.longestGapUs) + " among keys " +
+                milliseconds(timing.medianGapUs) +
+                " apart; a remote desktop or a loaded host may drop keystrokes after such a pause";
+    return text;
+}
+
+// One card as people read it.
+std::string cardLine(const provision::CardText& card, const provision::Keymap& keymap)
+{
+    std::string line = "keys " + printable(card.keys) + " Enter; typed under " + keymap.name() + " (" +
+                       keymap.source() + "): " + quoted(card.text);
+    if (!card.differs()) return line + " - the same" + timingText(card.timing);
+    return line + " - DIFFERS: a program on this layout receives " + quoted(card.text) + " instead of " +
+           quoted(card.keys) +
+           ". Give the input a layout whose number row types digits (us), or have the "
+           "receiving program read it with one" + timingText(card.timing);
+}
+
+// What a scan shows as it goes: on standard output a line (or a JSON
+// object) per card, on standard error what the scan is doing, with -v its
+// key events.
+class ScanOutput final : public provision::CardScanObserver {
+public:
+    ScanOutput(const reader::ReaderInfo& reader, const provision::Keymap& keymap, bool json, Streams& io,
+               FrameLog* log)
+        : reader_(reader), keymap_(keymap), json_(json), io_(io), log_(log)
+    {
+    }
+
+    unsigned cards() const { return cards_; }
+
+    void taken(const std::string& keyboardNode) override
+    {
+        node_ = keyboardNode;
+        if (log_) log_->note(node_, "scan: took the keyboard interface of " + reader_.node + " exclusively");
+        if (!json_)
+            io_.err << "Scanning " << node_ << " (keyboard interface of " << reader_.node << ") under "
+                    << keymap_.name() << " (" << keymap_.source() << "); tap a card, Ctrl-C ends.\n"
+                    << std::flush;
+        if (io_.watching) io_.watching(io_.watchingContext);
+    }
+
+    void keyEvent(const provision::KeyStroke& stroke) override
+    {
+        if (log_)
+            log_->note(node_, "key " + std::to_string(stroke.code) +
+                                  (stroke.value == kPressed ? " pressed" : stroke.value ? " repeated" : " released"));
+    }
+
+    void card(const provision::CardText& card) override
+    {
+        ++cards_;
+        if (json_)
+            io_.out << jsonText({{"serial", reader_.serial ? nlohmann::json(*reader_.serial) : nlohmann::json()},
+                                 {"keyboard", node_},
+                                 {"keys", card.keys},
+                                 {"text", card.text},
+                                 {"layout", keymap_.name()},
+                                 {"layout_source", keymap_.source()},
+                                 {"differs", card.differs()},
+                                 {"key_count", card.timing.keys},
+                                 {"typing_ms", double(card.timing.firstKeyToEnterUs) / 1000},
+                                 {"longest_gap_ms", double(card.timing.longestGapUs) / 1000},
+                                 {"median_gap_ms", double(card.timing.medianGapUs) / 1000},
+                                 {"slow", card.timing.slow()},
+                                 {"uneven", card.timing.uneven()}})
+                    << '\n';
+        else
+            io_.out << cardLine(card, keymap_) << '\n';
+        io_.out << std::flush;
+    }
+
+    void cutShort() override
+    {
+        io_.err << "corvanectl: " << node_
+                << ": a card was cut short (the kernel dropped its key events while the scan fell "
+                   "behind); tap it again\n"
+                << std::flush;
+    }
+
+private:
+    const reader::ReaderInfo& reader_;
+    const provision::Keymap& keymap_;
+    bool json_;
+    Streams& io_;
+    FrameLog* log_;
+    std::string node_;  // the keyboard interface's, once taken
+    unsigned cards_ = 0;
+};
+
+const char* groupWord(reader::FormatList list)
+{
+    switch (list) {
+    case reader::FormatList::Ic: return "ic";
+    case reader::FormatList::Ic7: return "ic7";
+    case reader::FormatList::Id: break;
+    }
+    return "id";
+}
+
+// What the format finder shows as it goes: on standard error what to tap,
+// on standard output a row per format (or, with --json, one object at the end).
+class FinderOutput final : public provision::FormatFinderObserver {
+public:
+    FinderOutput(const provision::Keymap& keymap, const std::optional<std::string>& expected, bool json, Streams& io)
+        : keymap_(keymap), expected_(expected), json_(json), io_(io)
+    {
+    }
+
+    void tapWanted(std::optional<std::string> format, size_t tried, size_t of) override
+    {
+        if (json_) return;
+        if (!format)
+            io_.err << "Tap the card: its first tap tells its group.\n";
+        else
+            io_.err << "Tap the same card again (format " << *format << ", " << tried + 1 << " of " << of << ").\n";
+        io_.err << std::flush;
+    }
+
+    void tried(const provision::FormatTried& format) override
+    {
+        if (json_) return;
+        if (!headed_)
+            io_.out << "Format          typed under " << keymap_.name() << " (" << keymap_.source() << ")\n";
+        headed_ = true;
+        std::string name = format.name;
+        name.resize(std::max<size_t>(name.size() + 1, 16), ' ');
+        io_.out << name << quoted(format.card.text) << (format.matches ? "  <- the expected text" : "") << '\n'
+                << std::flush;
+    }
+
+    void end(const provision::FoundFormats& table)
+    {
+        if (json_) {
+            nlohmann::json formats = nlohmann::json::array();
+            for (const provision::FormatTried& format : table.formats)
+                formats.push_back({{"format", format.name},
+                                   {"code", format.code},
+                                   {"keys", format.card.keys},
+                                   {"text", format.card.text},
+                                   {"matches", format.matches}});
+            io_.out << jsonText({{"group", table.group ? nlohmann::json(groupWord(*table.group)) : nlohmann::json()},
+                                 {"expected", expected_ ? nlohmann::json(provision::withoutEnter(*expected_))
+                                                        : nlohmann::json()},
+                                 {"layout", keymap_.name()},
+                                 {"formats", formats},
+                                 {"restored", table.restored}})
+                    << '\n';
+        } else if (expected_ && !table.formats.empty()) {
+            std::string matching;
+            for (const provision::FormatTried& format : table.formats)
+                if (format.matches) matching += (matching.empty() ? "" : ", ") + format.name;
+            io_.out << (matching.empty() ? "No format of this card's group types " + quoted(*expected_) + "."
+                                         : quoted(*expected_) + " is typed in: " + matching + ".")
+                    << '\n';
+        }
+        if (table.restored && !json_) io_.err << "The reader's settings are written back as they were.\n";
+        io_.out << std::flush;
+    }
+
+private:
+    const provision::Keymap& keymap_;
+    const std::optional<std::string>& expected_;
+    bool json_;
+    Streams& io_;
+    bool headed_ = false;
+};
 
 }  // namespace
 
-ScanDeadline::ScanDeadline(reader::platform::Clock& clock, std::optional<double> timeoutSeconds) : clock_(clock)
+int findFormats(reader::platform::HidPlatform& hid, const reader::ReaderInfo& reader,
+                const provision::Keymap& keymap, const ScanOptions& options,
+                const std::optional<std::string>& expected, Streams& io)
 {
-    if (timeoutSeconds) deadlineMs_ = clock.nowMs() + uint64_t(std::llround(*timeoutSeconds * 1000));
+    FinderOutput output(keymap, expected, options.json, io);
+    provision::FoundFormats table;
+    const Failure failure = provision::findFormats(hid, reader, keymap, expected,
+                                                   {std::nullopt, options.timeoutSeconds, io.stopFd}, output, table);
+    if (failure) io.err << "corvanectl: " << failure.message << '\n';
+    output.end(table);
+    return code(failure.problem);
 }
 
-int ScanDeadline::waitMs() const
+std::variant<provision::Keymap, Failure> scanKeymap(const ScanOptions& options)
 {
-    if (!deadlineMs_) return -1;
-    const uint64_t now = clock_.nowMs();
-    return now >= *deadlineMs_ ? 0 : int(std::min<uint64_t>(*deadlineMs_ - now, INT32_MAX));
-}
-
-std::variant<Keymap, Failure> scanKeymap(const ScanOptions& options)
-{
-    if (options.layout || options.variant) {
-        const LayoutName name{options.layout.value_or("us"), options.variant.value_or(""),
-                              options.layout ? "--layout" : "--variant"};
-        if (auto keymap = Keymap::fromNames(name)) return std::move(*keymap);
-        return Failure{Problem::BadInput,
-                     "unknown keyboard layout '" + name.layout +
-                         (name.variant.empty() ? "" : "' with variant '" + name.variant) +
-                         "' (the layouts are in /usr/share/X11/xkb/rules/base.lst; e.g. us, de, fr)"};
-    }
-    if (options.askDesktop)
-        if (auto keymap = Keymap::fromDesktop()) return std::move(*keymap);
-    if (const auto name = systemLayout(options.systemRoot)) {
-        if (auto keymap = Keymap::fromNames(*name)) return std::move(*keymap);
-        return Failure{Problem::BadInput, name->source + " names the layout '" + name->layout +
-                                               "', which XKB does not know; give one with --layout"};
-    }
-    if (auto keymap = Keymap::fromNames({"us", "", "the default"})) return std::move(*keymap);
-    return Failure{Problem::BadInput,
-                 "no keyboard layout can be compiled (are the XKB data, xkb-data, installed?)"};
+    if (!options.layout && !options.variant && options.askDesktop)
+        if (auto keymap = desktopKeymap()) return std::move(*keymap);
+    auto keymap = provision::keymapFor({options.layout, options.variant, options.systemRoot});
+    if (auto* failure = std::get_if<Failure>(&keymap)) return std::move(*failure);
+    return std::move(std::get<provision::Keymap>(keymap));
 }
 
 int scanCards(reader::platform::HidPlatform& hid, const reader::ReaderInfo& reader,
-              const Keymap& keymap, const ScanOptions& options, Streams& io, FrameLog* log)
+              const provision::Keymap& keymap, const ScanOptions& options, Streams& io, FrameLog* log)
 {
-    const auto fail = [&](ExitStatus status, const std::string& message) {
-        io.err << "corvanectl: " << message << '\n';
-        return code(status);
-    };
-    const auto found = hid.keyboardInterface(reader.path);
-    if (!found) {
-        if (found.error().failure == reader::Failure::Gone)
-            return fail(ExitStatus::TransferFailed, reader.node + ": the reader went away");
-        return fail(ExitStatus::NoReader,
-                    reader.node + ": its keyboard interface cannot be looked for: " + found.error().describe());
+    ScanOutput output(reader, keymap, options.json, io, log);
+    const Failure failure =
+        provision::scanCards(hid, reader, keymap, {options.count, options.timeoutSeconds, io.stopFd}, output);
+    if (failure) {
+        io.err << "corvanectl: " << failure.message << '\n';
+        return code(failure.problem);
     }
-    if (!*found)
-        return fail(ExitStatus::NoReader,
-                    reader.node + ": the reader has no keyboard interface (no input device on its USB "
-                                  "device); it does not type cards on this machine");
-    const std::string node = (*found)->node;
-    const auto us = Keymap::fromNames({"us", "", "US"});
-    if (!us) return fail(ExitStatus::BadInput, "the US layout cannot be compiled (is xkb-data installed?)");
-
-    const int fd = ::open(node.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        if (error == EACCES || error == EPERM) return fail(ExitStatus::NoAccess, keyboardAccessAdvice(node, error));
-        if (error == ENOENT || error == ENODEV || error == ENXIO)
-            return fail(ExitStatus::TransferFailed, node + ": the reader went away before the scan");
-        return fail(ExitStatus::NoAccess, node + " cannot be opened: " + std::strerror(error));
-    }
-    ExclusiveInput input(fd);
-    if (const int error = input.grab()) {
-        if (error == EBUSY)
-            return fail(ExitStatus::NoAccess,
-                        node + " (the reader's keyboard interface) is held exclusively by another "
-                               "program; end it and scan again (`fuser -v " + node + "` names it)");
-        if (error == ENODEV) return fail(ExitStatus::TransferFailed, node + ": the reader went away");
-        return fail(ExitStatus::NoAccess, node + " cannot be taken exclusively: " + std::strerror(error));
-    }
-    if (log) log->note(node, "scan: took the keyboard interface of " + reader.node + " exclusively");
-    if (!options.json)
-        io.err << "Scanning " << node << " (keyboard interface of " << reader.node << ") under "
-               << keymap.name() << " (" << keymap.source() << "); tap a card, Ctrl-C ends.\n"
-               << std::flush;
-    if (io.watching) io.watching(io.watchingContext);
-
-    const ScanDeadline deadline(hid.clock(), options.timeoutSeconds);
-    unsigned cards = 0;
-    // The kernel dropped key events of the card being typed (the scan fell
-    // behind): what is left of it is no card number.
-    bool cutShort = false;
-    std::vector<KeyStroke> strokes;
-    std::vector<uint8_t> pending;  // a part of an event read so far
-    pollfd fds[2] = {{fd, POLLIN, 0}, {io.stopFd, POLLIN, 0}};
-    const nfds_t watched = io.stopFd >= 0 ? 2 : 1;
-    while (!options.count || cards < *options.count) {
-        const int ready = ::poll(fds, watched, deadline.waitMs());
-        if (ready < 0) {
-            if (errno == EINTR) continue;
-            return fail(ExitStatus::TransferFailed, node + ": " + std::strerror(errno));
-        }
-        if (ready == 0) break;  // the timeout
-        if (watched == 2 && (fds[1].revents & (POLLIN | POLLHUP))) break;
-        bool gone = (fds[0].revents & (POLLERR | POLLHUP | POLLNVAL)) != 0;
-        while (!gone) {
-            uint8_t chunk[sizeof(input_event) * 64];
-            const ssize_t count = ::read(fd, chunk, sizeof chunk);
-            if (count < 0 && errno == EINTR) continue;
-            if (count < 0 && errno == EAGAIN) break;
-            if (count <= 0) {
-                gone = true;
-                break;
-            }
-            pending.insert(pending.end(), chunk, chunk + count);
-        }
-        size_t used = 0;
-        for (; pending.size() - used >= sizeof(input_event); used += sizeof(input_event)) {
-            input_event event;
-            std::memcpy(&event, pending.data() + used, sizeof event);
-            if (event.type == EV_SYN && event.code == SYN_DROPPED) {
-                strokes.clear();
-                cutShort = true;
-                continue;
-            }
-            if (event.type != EV_KEY) continue;
-            if (log)
-                log->note(node, "key " + std::to_string(event.code) +
-                                    (event.value == kPressed ? " pressed" : event.value ? " repeated" : " released"));
-            if (!isEnter(event.code)) {
-                strokes.push_back({event.code, event.value});
-                continue;
-            }
-            if (event.value != kPressed) continue;
-            if (std::exchange(cutShort, false)) {
-                strokes.clear();
-                io.err << "corvanectl: " << node
-                       << ": a card was cut short (the kernel dropped its key events while the scan fell "
-                          "behind); tap it again\n"
-                       << std::flush;
-                continue;
-            }
-            const std::string keys = us->textOf(strokes);
-            const std::string text = keymap.textOf(strokes);
-            strokes.clear();
-            ++cards;
-            if (options.json)
-                io.out << jsonText({{"serial", reader.serial ? nlohmann::json(*reader.serial) : nlohmann::json()},
-                                    {"keyboard", node},
-                                    {"keys", keys},
-                                    {"text", text},
-                                    {"layout", keymap.name()},
-                                    {"layout_source", keymap.source()},
-                                    {"differs", keys != text}})
-                       << '\n';
-            else
-                io.out << cardLine(keys, text, keymap) << '\n';
-            io.out << std::flush;
-            if (options.count && cards >= *options.count) break;
-        }
-        pending.erase(pending.begin(), pending.begin() + long(used));
-        if (gone)
-            return fail(ExitStatus::TransferFailed,
-                        node + ": the reader went away during the scan (" + std::to_string(cards) +
-                            " card(s) read)");
-    }
-    if (!options.json) io.err << cards << " card(s) read.\n";
+    if (!options.json) io.err << output.cards() << " card(s) read.\n";
     return code(ExitStatus::Success);
 }
 
@@ -270,6 +265,10 @@ public:
         scan->add_option("--count", count_, "stop after N cards")
             ->check(wholeNumberIn("--count", 1, std::numeric_limits<unsigned>::max()));
         scan->add_option("--timeout", timeout_, "stop after S seconds")->check(secondsUpTo("--timeout", kLongestScan));
+        findFormat_ = scan->add_option("--find-format", expected_,
+                                       "tap a card once per format of its group and show what each types; "
+                                       "EXPECTED marks the formats that type it")
+                          ->expected(0, 1);
         return scan;
     }
 
@@ -296,7 +295,14 @@ public:
             context.io.err << "corvanectl: " << fault.message << '\n';
             return code(fault.problem);
         }
-        return scanCards(context.hid, chosen.front(), std::get<Keymap>(keymap), options, context.io,
+        if (findFormat_->count()) {
+            if (count_)
+                throw InputError("--count belongs to a scan; --find-format taps one card per format of its group");
+            const std::optional<std::string> expected = expected_.empty() ? std::nullopt : std::optional(expected_);
+            return findFormats(context.hid, chosen.front(), std::get<provision::Keymap>(keymap), options, expected,
+                               context.io);
+        }
+        return scanCards(context.hid, chosen.front(), std::get<provision::Keymap>(keymap), options, context.io,
                          context.log);
     }
 
@@ -305,6 +311,8 @@ private:
     std::optional<std::string> variant_;
     std::optional<unsigned> count_;
     std::optional<double> timeout_;
+    CLI::Option* findFormat_ = nullptr;
+    std::string expected_;
 };
 
 }  // namespace

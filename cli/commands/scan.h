@@ -13,8 +13,8 @@
 
 #include "application.h"
 #include "exit_status.h"
+#include "provision/card_text.h"
 #include "provision/frame_log.h"
-#include "keyboard_layout.h"
 #include "reader/reader.h"
 
 namespace corvanectl {
@@ -31,28 +31,22 @@ struct ScanOptions {
     bool askDesktop = true;
 };
 
-// How long a scan may still wait for a key: --timeout seconds from its
-// start, on the platform's clock.
-class ScanDeadline {
-public:
-    ScanDeadline(reader::platform::Clock& clock, std::optional<double> timeoutSeconds);
-    // Milliseconds for poll(): -1 without a timeout, 0 once it is up.
-    int waitMs() const;
-
-private:
-    reader::platform::Clock& clock_;
-    std::optional<uint64_t> deadlineMs_;
-};
-
 // The keymap the cards are read under: --layout/--variant, else the
 // desktop session's, else the system's, else US. A fault (bad input) for
 // a layout or variant XKB does not know.
-std::variant<Keymap, Failure> scanKeymap(const ScanOptions& options);
+std::variant<provision::Keymap, Failure> scanKeymap(const ScanOptions& options);
 
 // Scans cards on the keyboard interface of a chosen reader until --count
 // cards, --timeout, or io.stopFd (Ctrl-C, SIGTERM); returns the exit status.
 // The interface is released however the scan ends.
 int scanCards(reader::platform::HidPlatform& hid, const reader::ReaderInfo& reader,
-              const Keymap& keymap, const ScanOptions& options, Streams& io, FrameLog* log);
+              const provision::Keymap& keymap, const ScanOptions& options, Streams& io, FrameLog* log);
+
+// Finds which formats of a card's group type `expected` (none: shows them
+// all), with a card tapped once per format; each tap waits up to --timeout.
+// The reader's settings are written back however it ends; returns the exit status.
+int findFormats(reader::platform::HidPlatform& hid, const reader::ReaderInfo& reader,
+                const provision::Keymap& keymap, const ScanOptions& options,
+                const std::optional<std::string>& expected, Streams& io);
 
 }  // namespace corvanectl

@@ -2,6 +2,7 @@
 // them back.
 #include "command.h"
 #include "interrupts.h"
+#include "options/number_options.h"
 #include "output/on_readers.h"
 #include "provision/apply.h"
 #include "exit_status.h"
@@ -20,6 +21,8 @@ public:
         set_->add_option("--ic7-formats", ic7Formats_, "IC (7UID) formats, e.g. 14H_Forward");
         set_->add_option("--mode", mode_, "lf, hf or dual");
         set_->add_option("--prefix", prefix_, "on or off");
+        set_->add_option("--end-format", endFormat_, "end format code 0-255 (written; the reader cannot report it)")
+            ->check(wholeNumberIn("--end-format", 0, 255));
         set_->add_flag("--no-verify", noVerify_, "do not read the settings back");
         return set_;
     }
@@ -42,14 +45,16 @@ private:
                 change.formats(list) = parseFormatList(list, option->as<std::string>());
         if (set_->get_option("--mode")->count()) change.mode = parseMode(mode_);
         if (set_->get_option("--prefix")->count()) change.prefix = parsePrefix(prefix_);
+        if (set_->get_option("--end-format")->count()) change.endFormat = uint8_t(endFormat_);
         if (change.empty())
             throw InputError("set: nothing to set; give --id-formats, --ic-formats, "
-                             "--ic7-formats, --mode or --prefix");
+                             "--ic7-formats, --mode, --prefix or --end-format");
         return change;
     }
 
     CLI::App* set_ = nullptr;
     std::string idFormats_, icFormats_, ic7Formats_, mode_, prefix_;
+    unsigned endFormat_ = 0;
     bool noVerify_ = false;
 };
 

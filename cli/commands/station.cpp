@@ -16,7 +16,7 @@
 #include <thread>
 
 #include "provision/access_advice.h"
-#include "doctor/host_state.h"
+#include "provision/diagnosis.h"
 #include "output/progress_display.h"
 #include "provision/reader_list.h"
 #include "provision/report.h"
@@ -378,12 +378,12 @@ StationSummary runStation(Context& context, const ReaderJob& job, bool includeAt
     Station station(context, job, session);
     // Watching before the attached readers are listed: a reader plugged in
     // between the two is listed, and its event then passed over.
-    auto watch = context.hid.watch();
+    auto watch = reader::watchReaders(context.hid);
     if (!watch) {
         station.writeLine(context.io.err, "corvanectl: cannot watch for readers (no udev monitor)");
         return {.firstFailure = ExitStatus::TransferFailed};
     }
-    if (!hotplugEventsCanArrive((*watch)->pollDescriptor(), doctor::UdevFiles("").running()))
+    if (!hotplugEventsCanArrive((*watch)->pollDescriptor(), provision::diagnosis::UdevFiles("").running()))
         station.writeLine(context.io.err, std::string("corvanectl: ") + kNoHotplugWarning);
     if (session) {
         // The ledger's reconnections are said on the station's lines.

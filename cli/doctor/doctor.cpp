@@ -1,7 +1,8 @@
 #include "doctor.h"
 
-#include "report.h"
+#include "exit_status.h"
 #include "provision/text.h"
+#include "report.h"
 
 namespace corvanectl::doctor {
 

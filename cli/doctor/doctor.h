@@ -4,9 +4,11 @@
 
 #include <ostream>
 
-#include "checks.h"
+#include "provision/diagnosis.h"
 
 namespace corvanectl::doctor {
+
+using provision::diagnosis::Host;
 
 int runDoctor(Host& host, bool json, std::ostream& out);
 

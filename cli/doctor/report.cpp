@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "exit_status.h"
+
 namespace corvanectl::doctor {
 namespace {
 
@@ -36,12 +38,12 @@ void printReport(const std::vector<CheckResult>& results, std::ostream& out)
     for (const CheckResult& result : results) {
         out << "  " << mark(result.verdict) << "  " << result.title << ": " << result.finding << '\n';
         noted = noted || result.verdict == Verdict::Note;
-        if (result.verdict != Verdict::Fail) continue;
-        printIndented("Fix: " + result.fix, out);
-        if (!first) first = &result;
+        // A failure has a fix; a note may say what grants what it lacks.
+        if (!result.fix.empty()) printIndented("Fix: " + result.fix, out);
+        if (result.verdict == Verdict::Fail && !first) first = &result;
     }
     if (first)
-        out << "The first failed check is \"" << first->title << "\" (exit status " << code(first->status)
+        out << "The first failed check is \"" << first->title << "\" (exit status " << code(first->problem)
             << ").\n";
     else if (noted)
         out << "No check failed; the notes name what this access does without.\n";
@@ -57,8 +59,8 @@ nlohmann::json reportJson(const std::vector<CheckResult>& results)
                           {"title", result.title},
                           {"verdict", verdictName(result.verdict)},
                           {"finding", result.finding},
-                          {"fix", result.verdict == Verdict::Fail ? nlohmann::json(result.fix) : nlohmann::json()},
-                          {"status", code(result.status)}});
+                          {"fix", result.fix.empty() ? nlohmann::json() : nlohmann::json(result.fix)},
+                          {"status", code(result.problem)}});
     return {{"checks", checks}, {"status", code(firstFailure(results))}};
 }
 

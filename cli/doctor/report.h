@@ -1,5 +1,6 @@
 // doctor's results for people (a line per check, the fix under a failure)
-// and for scripts (--json).
+// and for scripts (--json); a failed check's status is the exit status of
+// its problem.
 #pragma once
 
 #include <ostream>
@@ -7,9 +8,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "checks.h"
+#include "provision/diagnosis.h"
 
 namespace corvanectl::doctor {
+
+// doctor says the provisioning library's diagnosis of the host.
+using namespace provision::diagnosis;
 
 void printReport(const std::vector<CheckResult>& results, std::ostream& out);
 

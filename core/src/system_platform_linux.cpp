@@ -4,9 +4,9 @@
 
 namespace reader {
 
-std::unique_ptr<platform::HidPlatform> systemPlatform()
+PlatformHandle systemPlatform()
 {
-    return std::make_unique<platform::HidrawPlatform>();
+    return PlatformHandle(new platform::HidrawPlatform());
 }
 
 }  // namespace reader

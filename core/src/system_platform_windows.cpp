@@ -4,9 +4,9 @@
 
 namespace reader {
 
-std::unique_ptr<platform::HidPlatform> systemPlatform()
+PlatformHandle systemPlatform()
 {
-    return std::make_unique<platform::SetupApiPlatform>();
+    return PlatformHandle(new platform::SetupApiPlatform());
 }
 
 }  // namespace reader

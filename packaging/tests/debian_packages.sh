@@ -46,11 +46,20 @@ expect_file() {
 expect_file "usr/lib*/libpellix.so.1"
 expect_file "usr/lib*/libtarrow.so.1"
 expect_file "*lib/udev/rules.d/70-rfid-reader.rules"
-# The packaged rule grants the reader's keyboard interface too, and by the
-# reader's ids only.
+# The packaged rule grants the reader's configuration interface only, by the
+# reader's ids; its keyboard interface (which lets a program read the card
+# numbers typed) has a rule of its own, installed where udev does not read it.
 rule=$(find "$root" -path "$root/*lib/udev/rules.d/70-rfid-reader.rules" -print -quit)
-grep -q '^SUBSYSTEM=="input", ATTRS{idVendor}=="ffff", ATTRS{idProduct}=="0035", TAG+="uaccess"$' "$rule" ||
-    fail "the packaged udev rule does not grant the reader's keyboard interface"
+grep -q '^SUBSYSTEM=="hidraw", ATTRS{idVendor}=="ffff", ATTRS{idProduct}=="0035", TAG+="uaccess"$' "$rule" ||
+    fail "the packaged udev rule does not grant the reader's hidraw node"
+[ "$(grep -v '^#' "$rule" | grep -c .)" -eq 1 ] || fail "the packaged udev rule grants more than the hidraw node"
+expect_file "usr/share/rfid-reader/71-rfid-reader-keyboard.rules"
+keyboard_rule=$(find "$root" -path "$root/usr/share/rfid-reader/71-rfid-reader-keyboard.rules" -print -quit)
+[ "$(grep -v '^#' "$keyboard_rule")" = 'SUBSYSTEM=="input", ATTRS{idVendor}=="ffff", ATTRS{idProduct}=="0035", TAG+="uaccess"' ] ||
+    fail "the keyboard rule does not grant the reader's keyboard interface alone"
+for folder in etc/udev/rules.d run/udev/rules.d usr/local/lib/udev/rules.d usr/lib/udev/rules.d lib/udev/rules.d; do
+    [ ! -e "$root/$folder/71-rfid-reader-keyboard.rules" ] || fail "the keyboard rule is active as installed ($folder)"
+done
 expect_file "usr/include/pellix.h"
 expect_file "usr/lib*/libcorvane.so.1"
 expect_file "usr/lib*/libcorvane.so"

@@ -44,7 +44,15 @@ std::string namesOf(const Settings& settings)
         if (settings.formats(list)) add(listName(list));
     if (settings.prefix) add("the prefix");
     if (settings.mode) add("the mode");
+    if (settings.endFormat) add("the end format");
     return names;
+}
+
+// The settings the reader can report, without the end format.
+Settings verifiable(Settings settings)
+{
+    settings.endFormat.reset();
+    return settings;
 }
 
 // "the ID formats written and read back; the mode, the data block not written"
@@ -56,9 +64,12 @@ std::string whatWasWritten(const Settings& written, const Settings& change, bool
         if (!written.formats(list)) rest.formats(list) = change.formats(list);
     if (!written.prefix) rest.prefix = change.prefix;
     if (!written.mode) rest.mode = change.mode;
+    if (!written.endFormat) rest.endFormat = change.endFormat;
     std::string left = namesOf(rest);
     if (!writtenAfter.empty()) left += (left.empty() ? "" : ", ") + writtenAfter;
-    const std::string done = namesOf(written) + (verified ? " written and read back" : " written");
+    const Settings reported = verifiable(written);
+    std::string done = namesOf(reported) + (verified ? " written and read back" : " written");
+    if (written.endFormat) done = reported.empty() ? kEndFormatWritten : done + "; " + kEndFormatWritten;
     return (written.empty() ? std::string("nothing written") : done) + "; " + left + " not written";
 }
 
@@ -108,6 +119,12 @@ Failure writeSettings(Steps& steps, const Settings& change, const StopCheck& sto
         if (stopping()) return {};
         if (Failure failure = steps.write("setting the mode", &Reader::setMode, *change.mode)) return failure;
         written.mode = change.mode;
+    }
+    if (change.endFormat) {
+        if (stopping()) return {};
+        if (Failure failure = steps.write("setting the end format", &Reader::lfSetEndFormat, *change.endFormat))
+            return failure;
+        written.endFormat = change.endFormat;
     }
     return {};
 }
@@ -167,13 +184,27 @@ Failure applySettings(Steps& steps, const Settings& change, bool verify, const S
     return {};
 }
 
+nlohmann::json configuredResult(const Settings& change, bool verify)
+{
+    nlohmann::json result = {{"configured", true}, {"verified", verify && !verifiable(change).empty()}};
+    if (change.endFormat) result["end_format"] = {{"code", *change.endFormat}, {"read_back", false}};
+    return result;
+}
+
+std::string configuredText(const Settings& change, bool verify)
+{
+    const bool verified = verify && !verifiable(change).empty();
+    return std::string(verified ? "configured and verified" : "configured") +
+           (change.endFormat ? std::string("; ") + kEndFormatWritten : "");
+}
+
 ReaderJob writeSettingsJob(Settings change, bool verify, StopCheck stop)
 {
     return [change = std::move(change), verify, stop = std::move(stop)](Steps& steps) {
         ReaderOutcome outcome;
         if ((outcome.failure = applySettings(steps, change, verify, stop))) return outcome;
-        outcome.result = {{"configured", true}, {"verified", verify}};
-        outcome.text = verify ? "configured and verified\n" : "configured\n";
+        outcome.result = configuredResult(change, verify);
+        outcome.text = configuredText(change, verify) + "\n";
         return outcome;
     };
 }

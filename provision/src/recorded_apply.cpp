@@ -61,8 +61,8 @@ ReaderOutcome configure(Steps& steps, const Settings& change, bool verify, const
     if (outcome.failure) return outcome;
     if (numbering && (outcome.failure = writeVerifiedBlock(steps, ledger::assetBlockOf(numbering->number))))
         return outcome;
-    outcome.result = {{"configured", true}, {"verified", verify}};
-    outcome.text = verify ? "configured and verified" : "configured";
+    outcome.result = configuredResult(change, verify);
+    outcome.text = configuredText(change, verify);
     if (numbering) {
         completion.assetNumber = numbering->number;
         outcome.result["asset_number"] = numbering->number;

@@ -9,6 +9,8 @@ namespace {
 
 using reader::formats::kLists;
 
+constexpr unsigned kMaxEndFormat = 0xFF;  // one byte of the older set's request
+
 // "a, b, c", each word between the quote marks given.
 template <typename Words>
 std::string joined(const Words& words, const char* quote = "")
@@ -107,7 +109,7 @@ const std::optional<std::vector<uint8_t>>& Settings::formats(FormatList list) co
 
 bool Settings::empty() const
 {
-    return !idFormats && !icFormats && !ic7Formats && !prefix && !mode;
+    return !idFormats && !icFormats && !ic7Formats && !prefix && !mode && !endFormat;
 }
 
 std::vector<uint8_t> parseFormatList(FormatList list, std::string_view text)
@@ -221,10 +223,17 @@ Settings settingsFromJson(const nlohmann::json& profile)
                 throw InputError("key \"mode\": expected one of " + joined(modeWords(), "\"") +
                                  ", got " + value.dump());
             settings.mode = mode;
+        } else if (key == "end_format") {
+            // null is what show prints: the reader cannot report it.
+            if (value.is_null()) continue;
+            if (!value.is_number_unsigned() || value.get<uint64_t>() > kMaxEndFormat)
+                throw InputError("key \"end_format\": expected a code from 0 to " + std::to_string(kMaxEndFormat) +
+                                 " or null, got " + value.dump());
+            settings.endFormat = uint8_t(value.get<uint64_t>());
         } else {
             throw InputError("unknown key \"" + key +
-                             "\"; valid keys: id_formats, ic_formats, ic7_formats, prefix, mode "
-                             "(version and lf are ignored)");
+                             "\"; valid keys: id_formats, ic_formats, ic7_formats, prefix, mode, "
+                             "end_format (version and lf are ignored)");
         }
     }
     return settings;
@@ -241,6 +250,7 @@ nlohmann::json toJson(const Settings& settings)
     }
     if (settings.prefix) json["prefix"] = *settings.prefix;
     if (settings.mode) json["mode"] = modeWord(*settings.mode);
+    if (settings.endFormat) json["end_format"] = *settings.endFormat;
     return json;
 }
 

@@ -48,7 +48,7 @@ std::string describe(const Settings& settings, const std::string& version)
            "\nIC formats (4UID): " + names(FormatList::Ic) +
            "\nIC formats (7UID): " + names(FormatList::Ic7) +
            "\nprefix: " + std::string(reader::prefix::wordOf(settings.prefix.value_or(false))) +
-           "\nmode: " + modeWord(settings.mode.value_or(0)) + "\n";
+           "\nmode: " + modeWord(settings.mode.value_or(0)) + "\nend format: unknown (the reader cannot report it)\n";
 }
 
 void addOlder(ReaderOutcome& outcome, const OlderSettings& older)
@@ -76,6 +76,7 @@ ReaderOutcome show(Steps& steps, bool withOlder)
     if ((outcome.failure = readSettings(steps, settings, version))) return outcome;
     outcome.result = {{"version", version}};
     outcome.result.update(toJson(settings));
+    outcome.result["end_format"] = nullptr;  // written only: the reader has no getter
     outcome.text = describe(settings, version);
     if (withOlder) {
         OlderSettings older;

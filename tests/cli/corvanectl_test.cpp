@@ -179,6 +179,25 @@ TEST_F(CorvanectlTest, SetSendsOnlyWhatIsGiven)
     EXPECT_EQ(commandsReceived(virtualReader), (std::vector<int>{0x0A, 0x0B, 0x06}));
 }
 
+// set writes the end format through the older set alone; show cannot read
+// it and says so.
+TEST_F(CorvanectlTest, SetWritesTheEndFormatAndShowNamesItUnknown)
+{
+    sim::VirtualReader& virtualReader = attach();
+    const Ran run = corvanectl({"set", "--end-format", "5"});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "configured; the end format written; the reader cannot report it\n");
+    EXPECT_EQ(virtualReader.settings().endFormat, 5);
+    EXPECT_EQ(commandsReceived(virtualReader), (std::vector<int>{0x21}));
+
+    const Ran human = corvanectl({"show"});
+    EXPECT_THAT(human.out, HasSubstr("\nend format: unknown (the reader cannot report it)\n"));
+    const Ran json = corvanectl({"show", "--json"});
+    ASSERT_EQ(json.status, 0) << json.err;
+    ASSERT_TRUE(json.json().contains("end_format"));
+    EXPECT_TRUE(json.json()["end_format"].is_null());
+}
+
 TEST_F(CorvanectlTest, ShowJsonAppliedToAnotherReaderCopiesItsSettings)
 {
     attach(distinctSettings(), "SOURCE");
@@ -196,6 +215,9 @@ TEST_F(CorvanectlTest, ShowJsonAppliedToAnotherReaderCopiesItsSettings)
     EXPECT_EQ(held.enter, expected.enter);
     EXPECT_EQ(held.mode, expected.mode);
     EXPECT_EQ(held.version, "VR-1.0.0");  // the version is not a setting
+    // The end format shown as unknown is not written.
+    const std::vector<int> received = commandsReceived(target);
+    EXPECT_EQ(std::count(received.begin(), received.end(), 0x21), 0);
 }
 
 TEST_F(CorvanectlTest, ApplyFromAFileTakesAnySubset)
@@ -232,6 +254,11 @@ TEST_F(CorvanectlTest, BadInputIsRefusedWithAMessageAndNothingSent)
         {"empty name", {"set", "--id-formats", "A,,V"}, "", "an empty name"},
         {"mode word", {"set", "--mode", "both"}, "", "'both' is not one of: lf, hf, dual"},
         {"prefix word", {"set", "--prefix", "yes"}, "", "'yes' is not one of: on, off"},
+        {"end format above a byte", {"set", "--end-format", "256"}, "", "corvanectl: --end-format must be at most 255, not 256\n"},
+        {"end format in a profile above a byte", {"apply", "-"}, "{\"end_format\": 256}",
+         "key \"end_format\": expected a code from 0 to 255 or null, got 256"},
+        {"end format in a profile as text", {"apply", "-"}, "{\"end_format\": \"7\"}",
+         "key \"end_format\": expected a code from 0 to 255 or null, got \"7\""},
         {"nothing to set", {"set"}, "", "nothing to set"},
         {"malformed profile", {"apply", "-"}, "{\n  \"mode\": \"lf\",\n  \"prefix\" true\n}", "line 3"},
         {"place of a stray character", {"apply", "-"}, "{\n  @}", "standard input, line 2, column 3: not valid JSON"},
@@ -615,7 +642,7 @@ TEST_F(CorvanectlTest, AllOnATerminalPrintsPlainLinesForJsonVerboseOrTooManyRead
 TEST_F(CorvanectlTest, AReaderUnpluggedBetweenListingAndOpeningWentAway)
 {
     attach({}, "PULLED");
-    const std::unique_ptr<reader::platform::HidPlatform> hid = reader::systemPlatform();
+    const reader::PlatformHandle hid = reader::systemPlatform();
     const auto listed = attachedReaders(*hid, nullptr);
     ASSERT_TRUE(listed.ok());
     ASSERT_EQ(listed.value().size(), 1u);

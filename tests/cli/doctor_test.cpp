@@ -11,16 +11,17 @@
 #include <functional>
 
 #include "corvanectl_fixture.h"
+#include "diagnosis/udev_rules.h"
 #include "doctor/doctor.h"
-#include "doctor/udev_rules.h"
 #include "hidraw_platform.h"
 
 namespace corvanectl::testing {
 namespace {
 
 namespace fs = std::filesystem;
-using doctor::CheckResult;
-using doctor::Verdict;
+namespace diagnosis = provision::diagnosis;
+using diagnosis::CheckResult;
+using diagnosis::Verdict;
 using ::testing::HasSubstr;
 using ::testing::Not;
 
@@ -108,29 +109,29 @@ protected:
     std::vector<CheckResult> check(reader::platform::HidPlatform* platform = nullptr)
     {
         reader::platform::HidrawPlatform system;
-        doctor::Host host = hostWith(platform ? *platform : system);
-        return doctor::runChecks(host);
+        diagnosis::Host host = hostWith(platform ? *platform : system);
+        return diagnosis::runChecks(host);
     }
     Ran doctor(bool json, reader::platform::HidPlatform* platform = nullptr)
     {
         reader::platform::HidrawPlatform system;
-        doctor::Host host = hostWith(platform ? *platform : system);
+        diagnosis::Host host = hostWith(platform ? *platform : system);
         std::ostringstream out;
         Ran ran;
         ran.status = doctor::runDoctor(host, json, out);
         ran.out = out.str();
         return ran;
     }
-    doctor::Host hostWith(reader::platform::HidPlatform& platform)
+    diagnosis::Host hostWith(reader::platform::HidPlatform& platform)
     {
-        doctor::Host host{platform, *udev_, *logind_, "/sys", root_.string(), uid_};
+        diagnosis::Host host{platform, *udev_, *logind_, "/sys", root_.string(), uid_};
         if (keyboardDenied_) host.openKeyboard = [](const char*) { return errno = EACCES, -1; };
         return host;
     }
 
     fs::path root_;
-    std::optional<doctor::UdevFiles> udev_;
-    std::optional<doctor::LogindFiles> logind_;
+    std::optional<diagnosis::UdevFiles> udev_;
+    std::optional<diagnosis::LogindFiles> logind_;
     uint32_t uid_ = kUser;
     bool keyboardDenied_ = false;  // the keyboard's event node does not open
 };
@@ -285,13 +286,13 @@ TEST_P(DoctorFaultTest, TheCheckOfThePlantedFaultFailsWithItsFixAndStatus)
     EXPECT_EQ(named->verdict, Verdict::Fail);
     EXPECT_THAT(named->finding, HasSubstr(fault.finding));
     EXPECT_THAT(named->fix, HasSubstr(fault.fix));
-    EXPECT_EQ(code(named->status), fault.status);
+    EXPECT_EQ(code(named->problem), fault.status);
     // Before it nothing failed, but for the node that does not open: the
     // symptom of every fault of access.
     for (auto earlier = results.begin(); earlier != named; ++earlier)
         EXPECT_TRUE(earlier->verdict != Verdict::Fail || (fault.denied && earlier->id == "node_access"))
             << earlier->id << ": " << earlier->finding;
-    EXPECT_EQ(code(doctor::firstFailure(results)), fault.status);
+    EXPECT_EQ(code(diagnosis::firstFailure(results)), fault.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(Planted, DoctorFaultTest, ::testing::ValuesIn(kFaults),
@@ -478,8 +479,9 @@ TEST_F(DoctorTest, TheGroupRuleGrantsTheHidrawNodeAndTheKeyboard)
                           "GROUP=\"plugdev\", MODE=\"0660\"\n"));
 }
 
-// A keyboard interface that does not open is granted by what grants the
-// hidraw nodes: the fix names the line that access lacks.
+// A keyboard interface that does not open is a note, not a failure: only
+// scan needs it. Its fix fits the access the hidraw nodes have: the
+// package's keyboard rule at the seat, the group rule's second line for a group.
 TEST_F(DoctorTest, TheKeyboardsFixFitsTheAccessInUse)
 {
     const std::string hidrawUaccess =
@@ -501,13 +503,17 @@ TEST_F(DoctorTest, TheKeyboardsFixFitsTheAccessInUse)
         bool denied;
         std::string fix;
     } cases[] = {
-        {"at the seat, the packaged rule", [](const fs::path&) {}, false,
-         "The rule tags the keyboard interface uaccess too, but it was not applied to it: sudo udevadm control "
+        {"at the seat, the packaged rule only", [](const fs::path&) {}, false,
+         "For scan at the seat: copy 71-rfid-reader-keyboard.rules (in /usr/share/rfid-reader with the library "
+         "package,\npackaging/ in the sources) to /etc/udev/rules.d; then: sudo udevadm control --reload && sudo "
+         "udevadm trigger"},
+        {"at the seat, the keyboard rule installed",
+         [](const fs::path& root) {
+             fs::copy_file(READER_KEYBOARD_RULE, root / "etc/udev/rules.d/71-rfid-reader-keyboard.rules");
+         },
+         false,
+         "The rule tags the keyboard interface uaccess, but it was not applied to it: sudo udevadm control "
          "--reload && sudo udevadm trigger"},
-        {"at the seat, an old rule for the hidraw node only",
-         [&](const fs::path& root) { write(root / "etc/udev/rules.d/70-rfid-reader.rules", hidrawUaccess); }, false,
-         "The rule in effect grants the hidraw node only; the current 70-rfid-reader.rules grants the seat's user "
-         "the reader's keyboard interface too:\nInstall the library package"},
         {"by group, a rule for the hidraw node only",
          [&](const fs::path& root) {
              remote(root);
@@ -523,7 +529,8 @@ TEST_F(DoctorTest, TheKeyboardsFixFitsTheAccessInUse)
          },
          false, "The group rule covers the keyboard interface too, but it was not applied to it"},
         {"no access at all", [](const fs::path&) {}, true,
-         "The access the checks above ask for grants the keyboard interface too"},
+         "Once the nodes open: at the seat, scan needs the package's keyboard rule as well,\ncopy "
+         "71-rfid-reader-keyboard.rules"},
     };
     attachReader();
     keyboardDenied_ = true;
@@ -535,11 +542,39 @@ TEST_F(DoctorTest, TheKeyboardsFixFitsTheAccessInUse)
         DeniedPlatform denied;
         const std::vector<CheckResult> results = check(c.denied ? &denied : nullptr);
         ASSERT_EQ(results.back().id, "keyboard");
-        EXPECT_EQ(results.back().verdict, Verdict::Fail);
+        // Configuring works without it: a note with what grants it, no failure.
+        EXPECT_EQ(results.back().verdict, Verdict::Note);
         EXPECT_THAT(results.back().finding, HasSubstr("/dev/input/event0 cannot be opened for scan (Permission denied)"));
+        EXPECT_THAT(results.back().finding, HasSubstr("; configuring the reader works without it"));
         EXPECT_THAT(results.back().fix, HasSubstr(c.fix));
-        EXPECT_EQ(code(results.back().status), 3);
+        EXPECT_EQ(code(results.back().problem), 0);
     }
+}
+
+// The keyboard interface opened to the user at the seat by a rule lets any
+// program of theirs read card numbers: a note that says so and how to take
+// it away; the packaged rule alone does not open it so.
+TEST_F(DoctorTest, AKeyboardInterfaceOpenedToTheSeatIsANote)
+{
+    attachReader();
+    const std::vector<CheckResult> packaged = check();
+    ASSERT_EQ(packaged.back().id, "keyboard");
+    EXPECT_EQ(packaged.back().verdict, Verdict::Pass) << packaged.back().finding;
+
+    fs::copy_file(READER_KEYBOARD_RULE, root_ / "etc/udev/rules.d/71-rfid-reader-keyboard.rules");
+    const Ran text = doctor(false);
+    EXPECT_EQ(text.status, 0);
+    EXPECT_THAT(text.out,
+                HasSubstr("\n  note  keyboard interface: /dev/input/event0 open for scan, granted to the user at the "
+                          "seat by /etc/udev/rules.d/71-rfid-reader-keyboard.rules: any program of theirs can read "
+                          "the card numbers the reader types\n"
+                          "        Fix: Where scan is not needed, take the keyboard interface away again"));
+    EXPECT_THAT(text.out, HasSubstr("(sudo rm /etc/udev/rules.d/71-rfid-reader-keyboard.rules for the package's "
+                                    "keyboard rule)"));
+    const nlohmann::json report = doctor(true).json();
+    EXPECT_EQ(report["status"], 0);
+    EXPECT_EQ(report["checks"].back()["verdict"], "note");
+    EXPECT_THAT(report["checks"].back()["fix"].get<std::string>(), HasSubstr("sudo rm /etc/udev/rules.d/"));
 }
 
 // Several failures: each is printed with its fix, the summary and the exit
@@ -611,7 +646,7 @@ TEST_F(DoctorTest, SeveralFailuresAreEachPrintedAndTheFirstGivesTheStatus)
 
 
 // What a rule file does as udev reads it, described for the table below.
-std::string described(const doctor::ReaderRule& rule, const std::string& root)
+std::string described(const diagnosis::ReaderRule& rule, const std::string& root)
 {
     const auto grants = [](bool reaches, bool uaccess, bool group) {
         return !reaches ? std::string("-") : std::string(uaccess ? "uaccess" : "") + (uaccess && group ? "+" : "") +
@@ -632,10 +667,11 @@ TEST(DoctorRules, AreReadAsUdevReadsThem)
         "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"ffff\", ATTRS{idProduct}==\"0035\", TAG+=\"uaccess\"\n";
     const std::string group =
         "SUBSYSTEM==\"hidraw\", ATTRS{idVendor}==\"ffff\", ATTRS{idProduct}==\"0035\", GROUP=\"plugdev\", MODE=\"0660\"\n";
-    const std::string packaged = [] {
-        std::ifstream in(READER_UDEV_RULE);
+    const auto fileText = [](const char* path) {
+        std::ifstream in(path);
         return std::string(std::istreambuf_iterator<char>(in), {});
-    }();
+    };
+    const std::string packaged = fileText(READER_UDEV_RULE), keyboardRule = fileText(READER_KEYBOARD_RULE);
     constexpr char kNull[] = "->/dev/null";
     const std::string etc = "etc/udev/rules.d/", run = "run/udev/rules.d/", local = "usr/local/lib/udev/rules.d/",
                       usr = "usr/lib/udev/rules.d/", lib = "lib/udev/rules.d/";
@@ -647,7 +683,11 @@ TEST(DoctorRules, AreReadAsUdevReadsThem)
         std::string miss;  // "": none
     } cases[] = {
         {"the packaged rule", {{usr + "70-rfid-reader.rules", packaged}},
-         {"/usr/lib/udev/rules.d/70-rfid-reader.rules hidraw:uaccess keyboard:uaccess"}},
+         {"/usr/lib/udev/rules.d/70-rfid-reader.rules hidraw:uaccess keyboard:-"}},
+        {"the packaged rule and the keyboard rule",
+         {{usr + "70-rfid-reader.rules", packaged}, {etc + "71-rfid-reader-keyboard.rules", keyboardRule}},
+         {"/usr/lib/udev/rules.d/70-rfid-reader.rules hidraw:uaccess keyboard:-",
+          "/etc/udev/rules.d/71-rfid-reader-keyboard.rules hidraw:- keyboard:uaccess"}},
         {"/etc before /usr/lib", {{etc + "70-x.rules", group}, {usr + "70-x.rules", hidraw}},
          {"/etc/udev/rules.d/70-x.rules hidraw:group keyboard:-"}},
         {"/run before /usr/local/lib", {{local + "70-x.rules", hidraw}, {run + "70-x.rules", group}},
@@ -746,9 +786,9 @@ TEST(DoctorRules, AreReadAsUdevReadsThem)
             else
                 std::ofstream(root / path, std::ios::binary) << text;
         }
-        const doctor::RuleSearch search = doctor::findReaderRules(root.string(), 0xffff, 0x0035);
+        const diagnosis::RuleSearch search = diagnosis::findReaderRules(root.string(), 0xffff, 0x0035);
         std::vector<std::string> rules;
-        for (const doctor::ReaderRule& rule : search.rules) rules.push_back(described(rule, root.string()));
+        for (const diagnosis::ReaderRule& rule : search.rules) rules.push_back(described(rule, root.string()));
         EXPECT_EQ(rules, c.rules);
         EXPECT_EQ(search.maskedBy.empty() ? "" : search.maskedBy.substr(root.string().size()), c.maskedBy);
         if (c.miss.empty())

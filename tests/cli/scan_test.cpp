@@ -25,6 +25,8 @@
 #include "fake_platform.h"
 #include "provision/reader_list.h"
 #include "commands/scan.h"
+#include "evdev_keyboard.h"
+#include "provision/card_scan.h"
 #include "umockdev_bench.h"
 
 namespace corvanectl {
@@ -82,7 +84,7 @@ protected:
 
     sim::ReaderBench bench_;
     sim::VirtualReader reader_;
-    std::unique_ptr<reader::platform::HidPlatform> hid_ = reader::systemPlatform();
+    reader::PlatformHandle hid_ = reader::systemPlatform();
 };
 
 // Scans the reader at a position under the options' layout; the machine's
@@ -102,7 +104,7 @@ Scanned ScanTest::scan(ScanOptions options, size_t position, int stopFd)
     std::ostringstream out, err;
     Streams io{in, out, err};
     io.stopFd = stopFd;
-    scanned.status = scanCards(*hid_, readerAt(position), std::get<Keymap>(keymap), options, io, nullptr);
+    scanned.status = scanCards(*hid_, readerAt(position), std::get<provision::Keymap>(keymap), options, io, nullptr);
     scanned.out = out.str();
     scanned.err = err.str();
     return scanned;
@@ -437,7 +439,7 @@ TEST(ScanDeadline, LastsTheTimeoutOnThePlatformsClock)
     for (const auto& row : rows) {
         reader::platform::FakeHidPlatform hid;
         hid.sleep(5000);  // the clock does not start at the scan
-        const ScanDeadline deadline(hid.clock(), row.seconds);
+        const provision::ScanDeadline deadline(hid.clock(), row.seconds);
         hid.sleep(row.after);
         EXPECT_EQ(deadline.waitMs(), row.wait) << row.seconds.value_or(-1) << " s, after " << row.after << " ms";
     }
@@ -455,6 +457,35 @@ bool meetFileModes()
         data[capability / 32].effective &= ~(1u << (capability % 32));
     return ::syscall(SYS_capset, &header, data) == 0;
 }
+
+// The fake machine's readers, whose keyboard interfaces are opened as the
+// Linux backend opens them: nodes the test makes in a folder.
+class FakeWithEventNodes final : public reader::platform::HidPlatform {
+public:
+    reader::platform::FakeHidPlatform fake;
+
+    reader::Result<std::unique_ptr<reader::platform::InterfaceList>> listInterfaces(
+        const reader::platform::InterfaceFilter& filter) override
+    {
+        return fake.listInterfaces(filter);
+    }
+    reader::Result<std::unique_ptr<reader::platform::Device>> open(const std::string& path) override
+    {
+        return fake.open(path);
+    }
+    reader::platform::Clock& clock() override { return fake.clock(); }
+    int closedDeviceError() const override { return fake.closedDeviceError(); }
+    reader::Result<std::optional<reader::platform::KeyboardInterface>> keyboardInterface(
+        const std::string& path) override
+    {
+        return fake.keyboardInterface(path);
+    }
+    reader::Result<std::unique_ptr<reader::platform::KeyboardInput>> openKeyboard(
+        const reader::platform::KeyboardInterface& keyboard) override
+    {
+        return reader::platform::openEventKeyboard(keyboard);
+    }
+};
 
 // The keyboard interface is found but its node cannot be opened: without
 // the permission the udev rule gives, status 3 and the rule to install;
@@ -475,16 +506,16 @@ TEST(ScanOpening, AKeyboardNodeThatCannotBeOpenedSaysWhy)
         const char* said;
     } rows[] = {
         {"no permission", locked, code(ExitStatus::NoAccess),
-         "cannot be opened for reading (Permission denied). The udev rule 70-rfid-reader.rules grants"},
+         "cannot be opened for reading (Permission denied). The packaged udev rule leaves it closed"},
         {"gone", (folder / "event9").string(), code(ExitStatus::TransferFailed), "went away before the scan"},
         {"no input device", folder.string(), code(ExitStatus::NoAccess), "cannot be taken exclusively"},
     };
     for (const auto& row : rows) {
         SCOPED_TRACE(row.name);
-        reader::platform::FakeHidPlatform hid;
+        FakeWithEventNodes hid;
         reader::platform::FakeInterface interface;
         interface.keyboardNode = row.node;
-        hid.interfaces.push_back(interface);
+        hid.fake.interfaces.push_back(interface);
         reader::ReaderInfo reader;
         reader.path = interface.path;
         reader.node = "/dev/hidraw0";
@@ -493,13 +524,13 @@ TEST(ScanOpening, AKeyboardNodeThatCannotBeOpenedSaysWhy)
         options.timeoutSeconds = 0;
         options.askDesktop = false;
         auto keymap = scanKeymap(options);
-        ASSERT_TRUE(std::holds_alternative<Keymap>(keymap));
+        ASSERT_TRUE(std::holds_alternative<provision::Keymap>(keymap));
         std::istringstream in;
         std::ostringstream out, err;
         Streams io{in, out, err};
         int status = -1;
         std::thread scanning([&] {
-            if (meetFileModes()) status = scanCards(hid, reader, std::get<Keymap>(keymap), options, io, nullptr);
+            if (meetFileModes()) status = scanCards(hid, reader, std::get<provision::Keymap>(keymap), options, io, nullptr);
         });
         scanning.join();
         EXPECT_EQ(status, row.status) << err.str();
@@ -572,9 +603,9 @@ TEST(ScanLayoutChoice, TakesTheSystemsLayoutElseUs)
         options.systemRoot = root.string();
         auto keymap = scanKeymap(options);
         std::filesystem::remove_all(root);
-        ASSERT_TRUE(std::holds_alternative<Keymap>(keymap));
-        EXPECT_EQ(std::get<Keymap>(keymap).name(), row.layout);
-        EXPECT_EQ(std::get<Keymap>(keymap).source(), row.source);
+        ASSERT_TRUE(std::holds_alternative<provision::Keymap>(keymap));
+        EXPECT_EQ(std::get<provision::Keymap>(keymap).name(), row.layout);
+        EXPECT_EQ(std::get<provision::Keymap>(keymap).source(), row.source);
     }
 }
 

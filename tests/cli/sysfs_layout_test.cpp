@@ -105,7 +105,7 @@ TEST_F(SysfsLayoutTest, TheKeyboardInterfaceIsTheInputDeviceThatTypesCardNumbers
         link("/sys/class/input/" + event, input + "/" + event);
     }
 
-    const std::unique_ptr<reader::platform::HidPlatform> hid = reader::systemPlatform();
+    const reader::PlatformHandle hid = reader::systemPlatform();
     const auto listed = attachedReaders(*hid, nullptr);
     ASSERT_TRUE(listed.ok());
     ASSERT_EQ(listed.value().size(), 1u);
@@ -121,7 +121,7 @@ TEST_F(SysfsLayoutTest, TheKeyboardInterfaceIsTheInputDeviceThatTypesCardNumbers
 TEST_F(SysfsLayoutTest, AReaderGoneIsGoneThoughItsNodeNameCameBackForAnother)
 {
     attach({}, "FIRST");
-    const std::unique_ptr<reader::platform::HidPlatform> hid = reader::systemPlatform();
+    const reader::PlatformHandle hid = reader::systemPlatform();
     const auto listed = attachedReaders(*hid, nullptr);
     ASSERT_TRUE(listed.ok());
     ASSERT_EQ(listed.value().size(), 1u);

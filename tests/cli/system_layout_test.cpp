@@ -9,9 +9,9 @@
 #include <filesystem>
 #include <fstream>
 
-#include "keyboard_layout.h"
+#include "provision/card_text.h"
 
-namespace corvanectl {
+namespace provision {
 namespace {
 
 TEST(SystemLayout, ReadsAnAssignmentAsTheShellDoes)
@@ -71,4 +71,4 @@ TEST(SystemLayout, ReadsALongLineWhole)
 }
 
 }  // namespace
-}  // namespace corvanectl
+}  // namespace provision

@@ -6,11 +6,11 @@
 #include <string>
 #include <vector>
 
-#include "hidraw_platform.h"
+#include "sysfs_tree.h"
 
 namespace {
 
-using reader::platform::beforeInSysfsOrder;
+using reader::sysfs::beforeInSysfsOrder;
 
 TEST(SysfsOrder, ComponentByComponentAsUdevListsDevices)
 {

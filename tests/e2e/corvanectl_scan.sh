@@ -19,6 +19,31 @@ python3 -c 'import json,sys; c=json.loads(sys.argv[1]); assert c["keys"]=="00123
     fail "scan --layout fr printed $out"
 echo "ok: a card under fr, as JSON"
 
+# Cards by UID, tapped in turn with --type's, each typed in the format the
+# reader holds when it is tapped: A at first, 10H once set.
+out=$(timeout 60 "$sim" --card id:0012345678 --type 0099 --card id:0012345678 -- bash -c '
+    corvanectl=$1
+    "$corvanectl" --json scan --layout us --count 1 --timeout 30 &&
+    "$corvanectl" --json scan --layout us --count 1 --timeout 30 &&
+    "$corvanectl" set --id-formats 10H >/dev/null &&
+    "$corvanectl" --json scan --layout us --count 1 --timeout 30' bash "$corvanectl")
+status=$?
+[ $status -eq 0 ] || fail "scans of cards by UID ended with $status: $out"
+python3 -c 'import json,sys; keys=[json.loads(l)["keys"] for l in sys.argv[1].splitlines()]; assert keys==["0305419896","0099","7856341200"], keys' "$out" ||
+    fail "cards by UID were typed as $out"
+echo "ok: cards by UID in the format the reader holds"
+
+# The pace of the virtual reader's keys, measured by their time stamps: 10
+# keys and Enter, 60 ms apart (slow), or 4 ms apart with 200 ms after every
+# third key (uneven).
+for pace in "slow 600 60 True False" "uneven 628 200 False True"; do
+    set -- $pace
+    out=$(timeout 60 "$sim" --pace "$1" --type 0012345678 -- "$corvanectl" --json scan --layout us --count 1 --timeout 30)
+    python3 -c 'import json,sys; c=json.loads(sys.argv[1]); want=(10, float(sys.argv[2]), float(sys.argv[3]), sys.argv[4]=="True", sys.argv[5]=="True"); got=(c["key_count"], c["typing_ms"], c["longest_gap_ms"], c["slow"], c["uneven"]); assert got==want, (got, want)' "$out" "$2" "$3" "$4" "$5" ||
+        fail "a card typed at the $1 pace was scanned as $out"
+done
+echo "ok: the timing of cards typed slowly and unevenly"
+
 # Job control, so that the scan in the background takes SIGINT as from a
 # terminal rather than ignoring it.
 timeout 60 "$sim" --type 0011 --type 0022 -- bash -c '

@@ -63,6 +63,10 @@ run --type "" -- true
 expect_usage_error "--type \"\"" "--type takes a card of digits and letters, not an empty text"
 run --type $'12\e]0;x' -- true
 expect_usage_error "--type with an escape" '--type takes a card of digits and letters, not 12\x1B]0;x'
+run --card ic4:04A1B2 -- true
+expect_usage_error "--card with a short UID" "--card takes id:, ic4: or ic7: and the UID's 10, 8 or 14 hex digits, not ic4:04A1B2"
+run --pace fast -- true
+expect_usage_error "--pace with an unknown word" "--pace takes steady, slow or uneven, not fast"
 run $'--\e[2J' -- true
 expect_usage_error "an unknown option with an escape" 'unknown option: --\x1B[2J'
 run --readers 2 $'ls\e[2J'

@@ -33,6 +33,10 @@ TEST(RefusedConnectionString, IsRefusedWithLibpqsReasonAndNoPasswordAndMakesNoFi
         // A piece libpq quotes may hold quote marks itself.
         {"password= password='a \"b' c=d",
          "password= ***: not a connection string libpq takes: missing \"***\" in connection info string"},
+        // libpq's quote marks stay when a password is one: masked with
+        // it, they no longer marked the piece, which showed.
+        {"password=\" host= password='s3 cret'",
+         "password=***: not a connection string libpq takes: missing \"***\" in connection info string"},
     };
     // In a folder of its own, where a file the locator named would be made.
     const std::filesystem::path before = std::filesystem::current_path();
@@ -93,6 +97,8 @@ TEST(RefusedConnectionString, APasswordIsMaskedAsLibpqTakesItsQuotes)
 {
     EXPECT_EQ(ledger::withoutPassword("FATAL: it's, 'q' a", "host=db password=it\\'s"), "FATAL: ***, 'q' a");
     EXPECT_EQ(ledger::withoutPassword("FATAL: a b's c", "host=db password='a b\\'s c'"), "FATAL: ***");
+    // A bare value's quote mark ends nothing: libpq takes "it's x" here.
+    EXPECT_EQ(ledger::withoutPassword("FATAL: it's x", "host=db password=it's\\ x"), "FATAL: ***");
 }
 
 // libpq's parameters begin at the first '?' past the user information: a
@@ -110,6 +116,19 @@ TEST(RefusedConnectionString, AUriParameterIsAPasswordOnlyAfterTheQuestionMark)
 TEST(RefusedConnectionString, APairRightAfterAQuotedValueIsMaskedToo)
 {
     EXPECT_EQ(ledger::masked("host='db'password=s3cret dbname=ledger"), "host='db'password=*** dbname=ledger");
+}
+
+// libpq gives an empty value the next word, over an escaped blank too, and
+// quotes it when it is wrong ("invalid sslmode value"): a "password=" read
+// quoted ended at the quote of the one after, whose password then showed.
+TEST(RefusedConnectionString, APasswordPairInsideAnotherIsMaskedToo)
+{
+    const std::string locator = "host=db sslmode= password='a\\ password='s3cret'";
+    EXPECT_EQ(ledger::masked(locator), "host=db sslmode= password=***");
+    const auto opened = ledger::Ledger::open(locator, ledger::Access::Read);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().message,
+              "host=db sslmode= password=***: cannot connect: invalid sslmode value: \"password='***\"");
 }
 
 // A password of a million bytes: masked by regular expressions, it

@@ -104,6 +104,56 @@ TEST_F(ApplyTest, AStopBetweenSettingsLeavesTheRestUnwrittenAndSaysWhatWasWritte
     }
 }
 
+// The end format has no getter: it is written through the older command
+// set, never read back, and said to be so.
+TEST_F(ApplyTest, TheEndFormatIsWrittenThroughTheOlderSetAndNotCalledVerified)
+{
+    const struct {
+        const char* profile;
+        nlohmann::json result;
+        std::string text;
+    } cases[] = {
+        {R"({"end_format": 7})",
+         {{"configured", true}, {"verified", false}, {"end_format", {{"code", 7}, {"read_back", false}}}},
+         "configured; the end format written; the reader cannot report it\n"},
+        {R"({"mode": "lf", "end_format": 7})",
+         {{"configured", true}, {"verified", true}, {"end_format", {{"code", 7}, {"read_back", false}}}},
+         "configured and verified; the end format written; the reader cannot report it\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.profile);
+        sim::VirtualReader fresh;
+        hid.interfaces.front().reader = &fresh;
+        const ReaderOutcome outcome = apply(c.profile, {});
+        hid.interfaces.front().reader = &virtualReader;
+        ASSERT_FALSE(outcome.failure) << outcome.failure.message;
+        EXPECT_EQ(outcome.result, c.result);
+        EXPECT_EQ(outcome.text, c.text);
+        EXPECT_EQ(fresh.settings().endFormat, 7);
+        // The older set's request, 01 A5 21 01 07 27 5A, once.
+        const std::vector<uint8_t> request{0x01, 0xA5, 0x21, 0x01, 0x07, 0x27, 0x5A};
+        const auto requests = fresh.requests();
+        EXPECT_EQ(std::count_if(requests.begin(), requests.end(),
+                                [&](const std::vector<uint8_t>& sent) {
+                                    return sent.size() >= request.size() &&
+                                           std::equal(request.begin(), request.end(), sent.begin());
+                                }),
+                  1);
+    }
+    // What show prints for it, null, writes nothing.
+    EXPECT_TRUE(settingsFromProfile(R"({"end_format": null})", "shown.json").empty());
+}
+
+TEST_F(ApplyTest, AStopBeforeTheEndFormatNamesItNotWritten)
+{
+    int asked = 0;
+    const ReaderOutcome outcome =
+        apply(R"({"mode": "lf", "end_format": 3})", {.stop = [&asked] { return ++asked > 1; }});
+    ASSERT_EQ(outcome.failure.problem, Problem::Interrupted) << outcome.failure.message;
+    EXPECT_EQ(outcome.failure.message, "/dev/hidraw0: stopped; the mode written and read back; the end format not written");
+    EXPECT_EQ(virtualReader.settings().endFormat, 0);
+}
+
 TEST_F(ApplyTest, ASettingTheReaderDoesNotKeepFailsTheReadBack)
 {
     virtualReader.setFault(sim::ReaderFault::KeepsSettings);

@@ -88,7 +88,7 @@ protected:
     std::vector<std::unique_ptr<sim::VirtualReader>> readers;
     std::vector<int> nodes;
     std::unique_ptr<ReaderLibraries> libraries;
-    std::unique_ptr<reader::platform::HidPlatform> platform;
+    reader::PlatformHandle platform;
 };
 
 TEST_F(ReadersOnBench, ReaderNamedByEachSelectorFormIsTheOneBothLibrariesOpen)

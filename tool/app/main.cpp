@@ -65,7 +65,7 @@ int main(int argc, char** argv)
         return kMissingLibrary;
     }
     // The reader --reader names is settled without a display.
-    const std::unique_ptr<reader::platform::HidPlatform> platform = reader::systemPlatform();
+    const reader::PlatformHandle platform = reader::systemPlatform();
     corvane::ReaderChoice choice;
     if (commandLine.reader) {
         choice = corvane::readerNamed(*platform, *commandLine.reader);

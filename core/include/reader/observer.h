@@ -10,7 +10,8 @@
 #include <span>
 #include <string_view>
 
-#include "reader/hid_platform.h"
+#include "reader/error.h"
+#include "reader/interface_record.h"
 
 namespace reader {
 

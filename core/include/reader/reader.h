@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "reader/error.h"
-#include "reader/hid_platform.h"
+#include "reader/host.h"
 #include "reader/observer.h"
 
 namespace reader {
@@ -128,8 +128,5 @@ Result<Reader> openReader(platform::HidPlatform& hid, const Selector& selector,
 // has gone since is Failure::Gone.
 Result<Reader> openListed(platform::HidPlatform& hid, const ReaderInfo& reader,
                           Observer* observer = nullptr);
-
-// The platform of this system (hidraw on Linux); chosen when building.
-std::unique_ptr<platform::HidPlatform> systemPlatform();
 
 }  // namespace reader

@@ -1,6 +1,11 @@
 #include "fake_platform.h"
 
+#include <algorithm>
 #include <cstring>
+
+#ifndef _WIN32
+#include <poll.h>
+#endif
 
 namespace reader::platform {
 
@@ -60,6 +65,99 @@ private:
     std::string path_;
 };
 
+// A keyboard interface's script, taken when it is opened: its events
+// arrive as the virtual clock reaches them.
+class FakeHidPlatform::FakeKeyboard final : public KeyboardInput {
+public:
+    FakeKeyboard(FakeHidPlatform& hid, const FakeInterface& iface)
+        : hid_(hid), node_(iface.keyboardNode), events_(iface.keyboardEvents), goneAtMs_(iface.keyboardGoneAtMs),
+          takeFails_(iface.keyboardTakeFails)
+    {
+        std::stable_sort(events_.begin(), events_.end(),
+                         [](const FakeKeyEvent& a, const FakeKeyEvent& b) { return a.atMs < b.atMs; });
+        if (goneAtMs_)
+            events_.erase(std::find_if(events_.begin(), events_.end(),
+                                       [&](const FakeKeyEvent& e) { return e.atMs > *goneAtMs_; }),
+                          events_.end());
+        ++hid_.keyboards_;  // under the platform's lock, taken by openKeyboard()
+    }
+    ~FakeKeyboard() override
+    {
+        const std::lock_guard hold(hid_.lock_);
+        --hid_.keyboards_;
+        if (taken_) --hid_.keyboardsTaken_;
+    }
+
+    Status takeExclusively() override
+    {
+        const std::lock_guard hold(hid_.lock_);
+        if (takeFails_) return takeFails_;
+        if (!taken_) ++hid_.keyboardsTaken_;
+        taken_ = true;
+        return std::nullopt;
+    }
+
+    Result<KeyWait> wait(int stopDescriptor, int timeoutMs) override
+    {
+        const std::lock_guard hold(hid_.lock_);
+        if (stopAsked(stopDescriptor)) return KeyWait::Stopped;
+        const std::optional<uint64_t> next = nextMs();
+        const uint64_t now = hid_.now_;
+        if (next && *next <= now) return KeyWait::Keys;
+        if (timeoutMs < 0 && !next) return Error{Failure::TransferFailed, 0, node_ + ": nothing more is scripted"};
+        if (next && (timeoutMs < 0 || *next <= now + uint64_t(timeoutMs))) {
+            hid_.now_ = *next;
+            return KeyWait::Keys;
+        }
+        hid_.now_ += uint64_t(timeoutMs);
+        return KeyWait::TimeUp;
+    }
+
+    KeyEvents receive() override
+    {
+        const std::lock_guard hold(hid_.lock_);
+        KeyEvents received;
+        for (; delivered_ < events_.size() && events_[delivered_].atMs <= hid_.now_; ++delivered_) {
+            // Stamped with its time on the virtual clock, as a host stamps events.
+            KeyEvent event = events_[delivered_].event;
+            event.timeUs = int64_t(events_[delivered_].atMs) * 1000;
+            received.events.push_back(event);
+        }
+        if (delivered_ == events_.size() && goneAtMs_ && *goneAtMs_ <= hid_.now_)
+            received.end = Error{Failure::Gone, kGoneError, node_};
+        return received;
+    }
+
+private:
+    // When something comes next: an event, or the keyboard's end.
+    std::optional<uint64_t> nextMs() const
+    {
+        if (delivered_ < events_.size()) return events_[delivered_].atMs;
+        return goneAtMs_;
+    }
+
+    static bool stopAsked(int stopDescriptor)
+    {
+#ifdef _WIN32
+        // Windows has no poll() for a pipe: a stop descriptor never polls readable here.
+        (void)stopDescriptor;
+        return false;
+#else
+        if (stopDescriptor < 0) return false;
+        pollfd stop = {stopDescriptor, POLLIN, 0};
+        return ::poll(&stop, 1, 0) > 0 && (stop.revents & (POLLIN | POLLHUP));
+#endif
+    }
+
+    FakeHidPlatform& hid_;
+    std::string node_;
+    std::vector<FakeKeyEvent> events_;
+    std::optional<uint64_t> goneAtMs_;
+    Status takeFails_;
+    size_t delivered_ = 0;
+    bool taken_ = false;
+};
+
 namespace {
 
 Error stageError(int error)
@@ -79,6 +177,18 @@ size_t FakeHidPlatform::openDeviceHandles() const
 {
     const std::lock_guard hold(lock_);
     return devices_;
+}
+
+size_t FakeHidPlatform::openKeyboards() const
+{
+    const std::lock_guard hold(lock_);
+    return keyboards_;
+}
+
+size_t FakeHidPlatform::keyboardsTaken() const
+{
+    const std::lock_guard hold(lock_);
+    return keyboardsTaken_;
 }
 
 std::optional<InterfaceRecord> FakeHidPlatform::record(size_t index, const InterfaceFilter& filter)
@@ -200,6 +310,18 @@ Result<std::optional<KeyboardInterface>> FakeHidPlatform::keyboardInterface(cons
             KeyboardInterface{path + "/keyboard", interface.keyboardNode});
     }
     return Error{Failure::Gone, kGoneError, path};
+}
+
+Result<std::unique_ptr<KeyboardInput>> FakeHidPlatform::openKeyboard(const KeyboardInterface& keyboard)
+{
+    const std::lock_guard hold(lock_);
+    for (const FakeInterface& interface : interfaces) {
+        if (interface.keyboardNode.empty() || interface.keyboardNode != keyboard.node) continue;
+        keyboardsOpened.push_back(keyboard.node);
+        if (interface.keyboardOpenFails) return *interface.keyboardOpenFails;
+        return std::unique_ptr<KeyboardInput>(std::make_unique<FakeKeyboard>(*this, interface));
+    }
+    return Error{Failure::Gone, kGoneError, keyboard.node};
 }
 
 }  // namespace reader::platform

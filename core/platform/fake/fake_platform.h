@@ -4,7 +4,8 @@
 // (per interface or for the whole search), puts a virtual reader behind any
 // interface, and reads back what happened: every sleep on a virtual clock,
 // every transfer with its time, every interface looked at or opened, and
-// the lists and devices still held. Its errors are the errno values the
+// the lists, devices and keyboards still held. A keyboard interface types
+// the key events scripted for it, each at its time on the virtual clock. Its errors are the errno values the
 // Linux backend reports. Calls may come from several threads; the fields
 // below are read once they are done.
 #pragma once
@@ -20,6 +21,13 @@
 #include "hid_platform.h"
 
 namespace reader::platform {
+
+// A key event a fake keyboard interface types, at a time on the virtual
+// clock (milliseconds since it started).
+struct FakeKeyEvent {
+    uint64_t atMs = 0;
+    KeyEvent event;
+};
 
 struct FakeInterface {
     std::string path = "/fake/hidraw0";
@@ -55,6 +63,15 @@ struct FakeInterface {
     std::string keyboardNode;
     // Non-zero: looking for the keyboard interface fails with it.
     int keyboardLookupError = 0;
+    // What the keyboard interface types, in time order: a wait for keys
+    // moves the clock on to the next event's time, and receiving takes
+    // every event whose time has come.
+    std::vector<FakeKeyEvent> keyboardEvents;
+    // Set: the keyboard interface goes away at this time, after the events
+    // of that time; later events never arrive.
+    std::optional<uint64_t> keyboardGoneAtMs;
+    Status keyboardOpenFails;  // opening the keyboard interface fails with it
+    Status keyboardTakeFails;  // taking it exclusively fails with it
 };
 
 struct FakeTransfer {
@@ -77,16 +94,21 @@ public:
     std::vector<std::string> probed;    // paths looked at (attributes, report lengths)
     std::vector<std::string> reopened;  // paths opened for reading and writing
     int closedHandles = 0;              // devices closed
+    std::vector<std::string> keyboardsOpened;  // keyboard nodes opened for key events
 
     // Held now; both zero once every search has ended and every reader closed.
     size_t openLists() const;
     size_t openDeviceHandles() const;
+    // Keyboard interfaces open now, and of them those taken exclusively.
+    size_t openKeyboards() const;
+    size_t keyboardsTaken() const;
 
     Result<std::unique_ptr<InterfaceList>> listInterfaces(const InterfaceFilter& filter) override;
     Result<std::unique_ptr<Device>> open(const std::string& path) override;
     Clock& clock() override { return *this; }
     int closedDeviceError() const override { return EBADF; }
     Result<std::optional<KeyboardInterface>> keyboardInterface(const std::string& path) override;
+    Result<std::unique_ptr<KeyboardInput>> openKeyboard(const KeyboardInterface& keyboard) override;
     void sleep(uint32_t milliseconds) override;
     uint64_t nowMs() override;
 
@@ -98,8 +120,10 @@ public:
 private:
     class List;
     class FakeDevice;
+    class FakeKeyboard;
     friend class List;
     friend class FakeDevice;
+    friend class FakeKeyboard;
 
     std::optional<InterfaceRecord> record(size_t index, const InterfaceFilter& filter);
     Status transfer(const std::string& path, FakeTransfer::Kind kind, std::span<uint8_t> report);
@@ -108,6 +132,8 @@ private:
     int pathReads_ = 0;
     size_t lists_ = 0;
     size_t devices_ = 0;
+    size_t keyboards_ = 0;
+    size_t keyboardsTaken_ = 0;
     // Calls from several threads (readers used in parallel) one at a time.
     mutable std::recursive_mutex lock_;
 };

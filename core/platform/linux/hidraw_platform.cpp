@@ -1,14 +1,10 @@
 #include "hidraw_platform.h"
 
-#include <dirent.h>
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <cerrno>
-#include <climits>
 #include <chrono>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -18,139 +14,31 @@
 
 #include "hidraw_device.h"
 #include "report_descriptor.h"
+#include "sysfs_files.h"
+#include "sysfs_tree.h"
 #include "udev_hotplug.h"
 
 namespace reader::platform {
 namespace {
 
+using sysfs::attributeText;
+using sysfs::HidId;
+using sysfs::lastComponent;
+using sysfs::parentOf;
+using sysfs::readSmallFile;
+
 // A report descriptor is at most 4096 bytes (HID_MAX_DESCRIPTOR_SIZE); a
 // uevent file is a few hundred.
 constexpr size_t kMostBytesRead = 4096;
-
-// A small sysfs file, whole; nullopt when it cannot be read.
-std::optional<std::string> readSmallFile(const std::string& path)
-{
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return std::nullopt;
-    std::string content(kMostBytesRead, '\0');
-    size_t filled = 0;
-    for (;;) {
-        const ssize_t count = ::read(fd, content.data() + filled, content.size() - filled);
-        if (count < 0 && errno == EINTR) continue;
-        if (count <= 0) break;
-        filled += size_t(count);
-        if (filled == content.size()) break;
-    }
-    ::close(fd);
-    content.resize(filled);
-    return content;
-}
-
-// The HID_ID of a HID device's uevent: "HID_ID=0003:0000FFFF:00000035".
-struct HidId {
-    uint16_t bus = 0;
-    uint16_t vendor = 0;
-    uint16_t product = 0;
-};
-constexpr uint16_t kBusUsb = 0x03;
-
-std::optional<HidId> hidIdFromUevent(std::string_view uevent)
-{
-    constexpr std::string_view kKey = "HID_ID=";
-    size_t at = 0;
-    while (at < uevent.size() && !uevent.substr(at).starts_with(kKey)) {
-        at = uevent.find('\n', at);
-        if (at == std::string_view::npos) return std::nullopt;
-        ++at;
-    }
-    if (at >= uevent.size()) return std::nullopt;
-    const std::string value(uevent.substr(at + kKey.size(), uevent.find('\n', at) - at - kKey.size()));
-    unsigned bus = 0, vendor = 0, product = 0;
-    if (std::sscanf(value.c_str(), "%x:%x:%x", &bus, &vendor, &product) != 3) return std::nullopt;
-    return HidId{uint16_t(bus), uint16_t(vendor), uint16_t(product)};
-}
-
-// The folder a sysfs path stands in.
-std::string parentOf(const std::string& path)
-{
-    const size_t slash = path.rfind('/');
-    return slash == std::string::npos || slash == 0 ? std::string() : path.substr(0, slash);
-}
-
-std::string lastComponent(const std::string& path)
-{
-    return path.substr(path.rfind('/') + 1);
-}
-
-// A sysfs attribute's text without its line end.
-std::optional<std::string> attributeText(const std::string& path)
-{
-    auto text = readSmallFile(path);
-    if (text) {
-        while (!text->empty() && (text->back() == '\n' || text->back() == '\0')) text->pop_back();
-    }
-    return text;
-}
 
 Error stageError(int error)
 {
     return Error{Failure::OpenFailed, error};
 }
 
-// A link's target made absolute and without "..": sysfs class folders are
-// plain folders, so ".." may be taken away by its text.
-std::string resolvedLink(const std::string& folder, const std::string& target)
-{
-    std::vector<std::string> parts;
-    const std::string joined = target.starts_with("/") ? target : folder + "/" + target;
-    size_t start = 0;
-    while (start <= joined.size()) {
-        const size_t end = std::min(joined.find('/', start), joined.size());
-        const std::string part = joined.substr(start, end - start);
-        if (part == "..") {
-            if (!parts.empty()) parts.pop_back();
-        } else if (!part.empty() && part != ".") {
-            parts.push_back(part);
-        }
-        start = end + 1;
-    }
-    std::string path;
-    for (const std::string& part : parts) path += "/" + part;
-    return path;
-}
-
-// The sysfs paths of the hidraw devices there are now, in udev's order.
-// The class folder lists them all: no udev database is asked, so nodes
-// made without udev (umockdev's among them) are listed too, and a node not
-// yet accessible fails at its opening like any other.
-Result<std::vector<std::string>> hidrawDevicePaths()
-{
-    constexpr const char* kClass = "/sys/class/hidraw";
-    std::vector<std::string> paths;
-    DIR* folder = ::opendir(kClass);
-    if (!folder) {
-        // Without the class folder no hidraw device was ever made.
-        if (errno == ENOENT) return paths;
-        return Error{Failure::NoDeviceList, errno};
-    }
-    while (const dirent* entry = ::readdir(folder)) {
-        if (entry->d_name[0] == '.') continue;
-        char target[PATH_MAX];
-        const std::string link = std::string(kClass) + "/" + entry->d_name;
-        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-        if (length <= 0) continue;  // gone since it was listed
-        paths.push_back(resolvedLink(kClass, std::string(target, size_t(length))));
-    }
-    ::closedir(folder);
-    std::sort(paths.begin(), paths.end(), beforeInSysfsOrder);
-    return paths;
-}
-
-// The kernel lays a hidraw node out below its HID device, and a HID
-// device on USB below its USB interface and device:
-//   .../usb1/1-2/1-2:1.0/0003:FFFF:0035.0001/hidraw/hidraw0
-// so each of them is found from the node's sysfs path, and read as plain
-// files: no udev device is made per interface.
+// Each interface's HID device and USB device are found from its hidraw
+// node's sysfs path (sysfs_tree.h), and read as plain files: no udev
+// device is made per interface.
 class HidrawList final : public InterfaceList {
 public:
     HidrawList(std::vector<std::string> paths, const InterfaceFilter& filter)
@@ -166,9 +54,9 @@ public:
             const std::string& path = paths_[position_++];
             // The ids decide first: an interface of another device costs
             // one small read.
-            const std::string hid = parentOf(parentOf(path));
-            const std::optional<std::string> uevent = readSmallFile(hid + "/uevent");
-            const std::optional<HidId> id = uevent ? hidIdFromUevent(*uevent) : std::nullopt;
+            const std::string hid = sysfs::hidDeviceOf(path);
+            const std::optional<std::string> uevent = readSmallFile(hid + "/uevent", kMostBytesRead);
+            const std::optional<HidId> id = uevent ? sysfs::hidIdFromUevent(*uevent) : std::nullopt;
             if (filtering && (!id || !filter_.admits(id->vendor, id->product))) continue;
             // A node that went away since it was listed is no longer there.
             if (!uevent && ::access(path.c_str(), F_OK) != 0) continue;
@@ -195,15 +83,15 @@ private:
         record.productId = ids.product;
         // The release number, serial and port path come from the USB device,
         // where there is one.
-        if (ids.bus == kBusUsb) {
-            const std::string usb = parentOf(parentOf(hid));
+        if (ids.bus == sysfs::kBusUsb) {
+            const std::string usb = sysfs::usbDeviceOf(hid);
             if (const auto bcd = attributeText(usb + "/bcdDevice"))
                 record.release = uint16_t(std::strtoul(bcd->c_str(), nullptr, 16));
             record.serial = attributeText(usb + "/serial");
             record.usbPath = lastComponent(usb);
         }
 
-        const std::optional<std::string> descriptor = readSmallFile(hid + "/report_descriptor");
+        const std::optional<std::string> descriptor = readSmallFile(hid + "/report_descriptor", kMostBytesRead);
         if (!descriptor) {
             record.capabilities = stageError(errno ? errno : EIO);
             return record;
@@ -227,29 +115,6 @@ private:
     size_t position_ = 0;
 };
 
-// The event devices there are now, by sysfs path, in udev's order; an
-// empty list where no input device was ever made.
-std::vector<std::string> eventDevicePaths()
-{
-    constexpr const char* kClass = "/sys/class/input";
-    std::vector<std::string> paths;
-    DIR* folder = ::opendir(kClass);
-    if (!folder) return paths;
-    while (const dirent* entry = ::readdir(folder)) {
-        // The class also holds the input devices (input5) above the
-        // event devices (event5), and mouse and joystick nodes.
-        if (!std::string_view(entry->d_name).starts_with("event")) continue;
-        char target[PATH_MAX];
-        const std::string link = std::string(kClass) + "/" + entry->d_name;
-        const ssize_t length = ::readlink(link.c_str(), target, sizeof target - 1);
-        if (length <= 0) continue;
-        paths.push_back(resolvedLink(kClass, std::string(target, size_t(length))));
-    }
-    ::closedir(folder);
-    std::sort(paths.begin(), paths.end(), beforeInSysfsOrder);
-    return paths;
-}
-
 // Whether the input device above an event device can type a card number:
 // the digit keys and Enter are among its keys. A reader's other input
 // devices type none of them, though a consumer control sends key events
@@ -270,20 +135,6 @@ bool typesCardNumbers(const std::string& eventPath)
 
 }  // namespace
 
-// udev orders by path component, whatever the bytes after a shorter
-// name: "1-1/..." (a port) before "1-1.2/..." (a port behind its hub).
-bool beforeInSysfsOrder(std::string_view a, std::string_view b)
-{
-    while (!a.empty() && !b.empty()) {
-        const std::string_view first = a.substr(0, a.find('/'));
-        const std::string_view second = b.substr(0, b.find('/'));
-        if (first != second) return first < second;
-        a.remove_prefix(std::min(a.size(), first.size() + 1));
-        b.remove_prefix(std::min(b.size(), second.size() + 1));
-    }
-    return a.empty() && !b.empty();
-}
-
 Error errorFromErrno(int error, Failure otherwise, std::string subject)
 {
     Failure failure = otherwise;
@@ -295,9 +146,13 @@ Error errorFromErrno(int error, Failure otherwise, std::string subject)
 
 Result<std::unique_ptr<InterfaceList>> HidrawPlatform::listInterfaces(const InterfaceFilter& filter)
 {
-    auto paths = hidrawDevicePaths();
-    if (!paths) return paths.error();
-    return std::unique_ptr<InterfaceList>(std::make_unique<HidrawList>(std::move(*paths), filter));
+    // The class folder lists every hidraw device: no udev database is
+    // asked, so nodes made without udev (umockdev's among them) are listed
+    // too, and a node not yet accessible fails at its opening like any other.
+    sysfs::ClassDevices hidraw = sysfs_.hidrawDevices();
+    // Without the class folder no hidraw device was ever made.
+    if (hidraw.error && hidraw.error != ENOENT) return Error{Failure::NoDeviceList, hidraw.error};
+    return std::unique_ptr<InterfaceList>(std::make_unique<HidrawList>(std::move(hidraw.paths), filter));
 }
 
 Result<std::unique_ptr<Device>> HidrawPlatform::open(const std::string& path)
@@ -327,22 +182,20 @@ Result<std::unique_ptr<HotplugWatch>> HidrawPlatform::watch()
     return watchHidraw();
 }
 
-// A hidraw node sits four levels below its USB device
-// (.../1-2/1-2:1.0/0003:FFFF:0035.0001/hidraw/hidraw0), an event device
-// below another interface of the same device
-// (.../1-2/1-2:1.1/0003:FFFF:0035.0002/input/input7/event4).
+// The keyboard interface is another interface of the reader's USB device,
+// whose HID device made an input device.
 Result<std::optional<KeyboardInterface>> HidrawPlatform::keyboardInterface(const std::string& path)
 {
-    const std::string usb = parentOf(parentOf(parentOf(parentOf(path))));
-    if (usb.empty() || ::access((usb + "/idVendor").c_str(), F_OK) != 0) {
+    const std::optional<sysfs::UsbDevice> usb = sysfs::usbDeviceAt(sysfs::usbDeviceOf(sysfs::hidDeviceOf(path)));
+    if (!usb) {
         // Gone, or not on USB: a reader without a USB device has no
         // keyboard interface of its own.
         if (::access(path.c_str(), F_OK) != 0) return errorFromErrno(ENODEV, Failure::Gone, path);
         return std::optional<KeyboardInterface>();
     }
-    for (const std::string& event : eventDevicePaths()) {
-        if (!event.starts_with(usb + "/") || !typesCardNumbers(event)) continue;
-        return std::optional<KeyboardInterface>(KeyboardInterface{event, "/dev/input/" + lastComponent(event)});
+    for (const sysfs::DeviceNode& event : usb->eventNodes()) {
+        if (!typesCardNumbers(event.path)) continue;
+        return std::optional<KeyboardInterface>(KeyboardInterface{event.path, event.node});
     }
     return std::optional<KeyboardInterface>();
 }

@@ -19,8 +19,9 @@ public:
     Result<std::unique_ptr<Device>> open(const std::string& path) override;
     Clock& clock() override { return *this; }
     int closedDeviceError() const override;
-    // keyboardInterface() stays the base's "not on this host": scan reads
-    // evdev, which Windows does not have.
+    // keyboardInterface() and openKeyboard() stay the base's "not on this
+    // host": a reader's key events are read from evdev, which Windows does
+    // not have.
 
 private:
     void sleep(uint32_t milliseconds) override;

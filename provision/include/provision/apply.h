@@ -33,6 +33,12 @@ Failure verifySettings(Steps& steps, const Settings& change, Settings* readBack 
 Failure applySettings(Steps& steps, const Settings& change, bool verify, const StopCheck& stop,
                     Settings* readBack = nullptr, const std::string& writtenAfter = "");
 
+// What a reader the change was applied to says: {"configured": true,
+// "verified": ...} and "configured and verified", the end format named
+// apart as written, not verified.
+nlohmann::json configuredResult(const Settings& change, bool verify);
+std::string configuredText(const Settings& change, bool verify);
+
 // applySettings as a job for one reader.
 ReaderJob writeSettingsJob(Settings change, bool verify, StopCheck stop = {});
 

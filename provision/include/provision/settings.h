@@ -1,6 +1,6 @@
 // The reader's settings as corvanectl reads, checks and writes them: the
-// three format lists, the prefix and the mode. Every field is optional: a
-// change holds only what is to be sent.
+// three format lists, the prefix, the mode and the end format. Every field
+// is optional: a change holds only what is to be sent.
 #pragma once
 
 #include <cstdint>
@@ -22,6 +22,9 @@ struct Settings {
     std::optional<std::vector<uint8_t>> ic7Formats;
     std::optional<bool> prefix;
     std::optional<uint8_t> mode;  // 1 lf, 2 hf, 3 dual (a reader may hold another)
+    // What the reader types after a card's number: written through the
+    // older command set, which has no getter, so never read or read back.
+    std::optional<uint8_t> endFormat;
 
     std::optional<std::vector<uint8_t>>& formats(FormatList list);
     const std::optional<std::vector<uint8_t>>& formats(FormatList list) const;
@@ -41,6 +44,10 @@ std::optional<uint8_t> modeCode(std::string_view word);  // "lf", "hf", "dual"
 uint8_t parseMode(std::string_view word);                // modeCode, or InputError
 std::string modeWord(uint8_t mode);                      // its number when it has no word
 bool parsePrefix(std::string_view word);                 // "on" or "off"
+
+// What people and scripts are told of the end format written: the reader
+// cannot report it, so it is written, never verified.
+inline constexpr const char* kEndFormatWritten = "the end format written; the reader cannot report it";
 
 // A profile: what `show --json` prints, any subset of its setting keys;
 // "version" and "lf" are ignored. source names it in messages (its file).
