@@ -85,6 +85,19 @@ for entry in "$root"/usr/share/applications/*.desktop; do
     expect_file "usr/share/icons/hicolor/*/apps/$(sed -n 's/^Icon=//p' "$entry").*"
 done
 
+# The Python package, when built: architecture-independent, on the library's
+# package, and importing from the unpacked root with the unpacked library.
+python_deb=$(printf '%s\n' "${debs[@]}" | grep "/python3-corvane_" || true)
+if [ -n "$python_deb" ]; then
+    [ "$(dpkg-deb -f "$python_deb" Architecture)" = all ] || fail "python3-corvane is not Architecture: all"
+    dpkg-deb -f "$python_deb" Depends | grep -q "libcorvane1 (= $version)" || fail "python3-corvane does not depend on libcorvane1"
+    expect_file "usr/lib/python3/dist-packages/corvane/py.typed"
+    imported=$(CORVANE_LIBRARY=$(find "$root" -name libcorvane.so.1 -print -quit) \
+        PYTHONPATH=$root/usr/lib/python3/dist-packages /usr/bin/python3 -c 'import corvane; print(corvane.__version__)') ||
+        fail "the unpacked Python package does not import"
+    [ "$imported" = "$version" ] || fail "the unpacked Python package gives version $imported"
+fi
+
 cc -o "$work/load_libraries" "$here/load_libraries.c" -ldl
 "$work/load_libraries" "$(find "$root" -name libpellix.so.1)" "$(find "$root" -name libtarrow.so.1)" ||
     fail "the unpacked libraries do not load"
